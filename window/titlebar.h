@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringDecoder>
+#include <QWidget>
+
+#include <string>
+#include <string_view>
+
+class QAction;
+class QMenu;
+class QToolButton;
+
+// The window's own title bar: the icon, the current line, and the minimise, maximise and
+// close buttons. It is drawn by the window itself so that the mouse wheel over it reaches
+// the reader; window managers keep wheel input over their own title bars.
+class TitleBar : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kHeight = 27;
+    // How much of a line the bar keeps: far more than any screen shows, and a fixed cost
+    // however long the line is.
+    static constexpr std::size_t kKeptBytes = 64 * 1024;
+
+    explicit TitleBar(QWidget* parent = nullptr);
+
+    // Shows the bytes of a line, decoded; the same text again changes nothing at all.
+    void setTitle(std::string_view bytes);
+    // The line as shown (also the bar's accessible name).
+    const QString& text() const { return text_; }
+    // How many times the text changed; tests check that an equal title is no change.
+    int changes() const { return changes_; }
+    // The window was maximised or restored: the button and the menu follow.
+    void updateMaximizeButton();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void toggleMaximized();
+    int textRight() const;
+
+    std::string bytes_;
+    QString text_;
+    QStringDecoder decoder_;
+    int changes_ = 0;
+    QToolButton* minimize_;
+    QToolButton* maximize_;
+    QToolButton* close_;
+    QMenu* windowMenu_;
+    QAction* maximizeAction_;
+    QPoint pressPos_;
+    bool pressed_ = false;
+};
