@@ -31,9 +31,9 @@ ByteBuffer::ByteBuffer(std::size_t size, Pages pages) {
     char* base = static_cast<char*>(p);
     std::size_t mapped = length;
     if (huge) {
-        char* aligned =
-            reinterpret_cast<char*>(roundUp(reinterpret_cast<std::size_t>(base), kHugePage));
-        const std::size_t head = static_cast<std::size_t>(aligned - base);
+        const auto address = reinterpret_cast<std::uintptr_t>(base);
+        const std::size_t head = roundUp(address, kHugePage) - address;
+        char* aligned = base + head;
         if (head != 0) {
             munmap(base, head);
         }

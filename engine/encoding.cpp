@@ -89,22 +89,27 @@ bool pairsAsShiftJis(std::string_view text) {
 
 } // namespace
 
+int utf8CharLength(std::string_view s, std::size_t i) noexcept {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int n = utf8Length(b);
+    for (int k = 1; k < n; ++k) {
+        if (i + static_cast<std::size_t>(k) >= s.size()) {
+            return -1;
+        }
+        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if (k == 1 ? !secondByteFits(b, c) : (c & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return n;
+}
+
 bool isUtf8(std::string_view bytes) noexcept {
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const int n = utf8Length(b);
-        if (n == 0) {
-            return false;
-        }
-        for (int k = 1; k < n; ++k) {
-            if (i + static_cast<std::size_t>(k) >= bytes.size()) {
-                return true; // cut short by the end of the sample
-            }
-            const auto c = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            if (k == 1 ? !secondByteFits(b, c) : (c & 0xC0) != 0x80) {
-                return false;
-            }
+        const int n = utf8CharLength(bytes, i);
+        if (n <= 0) {
+            return n < 0; // a character cut short by the end of the sample still counts
         }
         i += static_cast<std::size_t>(n);
     }
@@ -148,7 +153,7 @@ Encoding detectEncoding(std::string_view text) {
     if (isUtf8(sample)) {
         return Encoding::utf8();
     }
-    const Encoding found = Encoding::fromDetectorName(detectorAnswer(sample));
+    Encoding found = Encoding::fromDetectorName(detectorAnswer(sample));
     if (found.boundary.family() == CharBoundary::Family::SingleByte && pairsAsShiftJis(sample)) {
         return Encoding::cp932();
     }

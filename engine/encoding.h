@@ -33,4 +33,8 @@ Encoding detectEncoding(std::string_view text);
 // Whether bytes are valid UTF-8, allowing a character cut short at the very end.
 bool isUtf8(std::string_view bytes) noexcept;
 
+// The length of the UTF-8 character at s[i], i < s.size(): 1 to 4 when it is whole and valid,
+// 0 when the bytes there are not UTF-8, -1 when a valid start is cut short by the end of s.
+int utf8CharLength(std::string_view s, std::size_t i) noexcept;
+
 } // namespace qirt

@@ -21,6 +21,8 @@ public:
         Observer() = default;
         Observer(const Observer&) = default;
         Observer& operator=(const Observer&) = default;
+        Observer(Observer&&) = default;
+        Observer& operator=(Observer&&) = default;
     };
 
     explicit PositionSlider(Observer& observer) : observer_(observer) {}

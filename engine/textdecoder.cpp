@@ -15,9 +15,35 @@ iconv_t handle(void* p) {
     return static_cast<iconv_t>(p);
 }
 
+// iconv_open's failure value is the address -1: the one cast this needs.
 void* invalidHandle() {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
-} // NOLINT
+}
+
+// UTF-8 is checked here rather than by iconv, which lets code points past U+10FFFF through.
+std::string validUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t run = 0; // where the current run of valid characters began
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const int n = utf8CharLength(bytes, i);
+        if (n > 0) {
+            i += static_cast<std::size_t>(n);
+            continue;
+        }
+        out.append(bytes.substr(run, i - run));
+        if (n < 0) {
+            return out; // a character cut short at the end
+        }
+        out.append(kReplacement);
+        i += CharBoundary::utf8().charLength(bytes, i);
+        run = i;
+    }
+    out.append(bytes.substr(run));
+    return out;
+}
 
 } // namespace
 
@@ -47,6 +73,9 @@ TextDecoder::~TextDecoder() {
 }
 
 std::string TextDecoder::toUtf8(std::string_view bytes) {
+    if (encoding_.boundary.family() == CharBoundary::Family::Utf8) {
+        return validUtf8(bytes);
+    }
     iconv(handle(converter_), nullptr, nullptr, nullptr, nullptr); // a fresh start each time
     std::string out;
     out.reserve(bytes.size() * 3 / 2 + 16);

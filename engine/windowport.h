@@ -37,6 +37,8 @@ protected:
     WindowPort() = default;
     WindowPort(const WindowPort&) = default;
     WindowPort& operator=(const WindowPort&) = default;
+    WindowPort(WindowPort&&) = default;
+    WindowPort& operator=(WindowPort&&) = default;
 };
 
 } // namespace qirt

@@ -168,9 +168,16 @@ void TFormQIRT::dropEvent(QDropEvent* event) {
     // The drop is finished for the dragging program at once; the names are read in turn
     // afterwards, from the event loop, as a message of their own.
     event->acceptProposedAction();
-    // Qt owns the queued call until it has run.
-    QMetaObject::invokeMethod( // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
-        this, [this, names = std::move(names)] { WMDropFiles(names); }, Qt::QueuedConnection);
+    drops_.push_back(std::move(names));
+    // By name: the functor forms allocate a slot object that clang's analyzer takes for a leak.
+    QMetaObject::invokeMethod(this, "takeDrop", Qt::QueuedConnection);
+}
+
+void TFormQIRT::takeDrop() {
+    // One call was queued for each drop, so there is always one waiting.
+    std::vector<std::string> names = std::move(drops_.front());
+    drops_.pop_front();
+    WMDropFiles(names);
 }
 
 void TFormQIRT::WMDropFiles(const std::vector<std::string>& names) {
@@ -286,7 +293,7 @@ void TFormQIRT::setTitle(std::string_view bytes) {
 }
 
 int TFormQIRT::outerWidth() const {
-    // While minimised or maximised, the width the window has when restored.
+    // While minimised, the width the window has when restored; maximised, its full width.
     return isMinimized() ? normalGeometry().width() : width();
 }
 

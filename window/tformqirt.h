@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ public:
     explicit TFormQIRT(const QString& applicationTitle, IntervalTimer* timer = nullptr,
                        QWidget* parent = nullptr);
     ~TFormQIRT() override;
+    TFormQIRT(const TFormQIRT&) = delete;
+    TFormQIRT& operator=(const TFormQIRT&) = delete;
+    TFormQIRT(TFormQIRT&&) = delete;
+    TFormQIRT& operator=(TFormQIRT&&) = delete;
 
     qirt::Reader& reader() { return reader_; }
     ErrorDisplay& errorDisplay() { return errors_; }
@@ -75,6 +80,8 @@ protected:
 
 private:
     void FormShow();
+    // Handles the oldest drop that is waiting.
+    Q_INVOKABLE void takeDrop();
     void acceptFileDrag(QDropEvent* event);
     void readDecimalSeparator();
 
@@ -94,6 +101,8 @@ private:
     ErrorDisplay errors_;
     qirt::Reader reader_;
     WheelAccumulator wheel_;
+    // Drops taken from the window system, waiting for the event loop to handle them in turn.
+    std::deque<std::vector<std::string>> drops_;
     QMenu* PopupMenu1;
     IntervalTimer* Timer1;
     ApplicationEvents* ApplicationEvents1;

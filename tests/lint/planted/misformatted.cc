@@ -1,0 +1,2 @@
+// Planted fault for the clang-format test: this file must be rejected.
+int   badly_spaced ( int x ){return x+1 ;}
