@@ -1,17 +1,9 @@
 #include "errordisplay.h"
 
-#include <QMessageBox>
+#include "errortext.h"
+#include "plaintext.h"
 
-std::string ErrorDisplay::boxText(std::string_view message) {
-    std::string text(message);
-    // In UTF-8 the first byte of a character of two or more bytes is 0xC2 or above, like
-    // every byte that follows it, so the last byte decides as the first byte of that
-    // character would.
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
-        text.push_back('.');
-    }
-    return text;
-}
+#include <QMessageBox>
 
 QString ErrorDisplay::applicationTitle(const QString& fileName) {
     QString name = fileName.section(QLatin1Char('/'), -1);
@@ -26,13 +18,22 @@ QString ErrorDisplay::applicationTitle(const QString& fileName) {
 ErrorDisplay::ErrorDisplay(QString caption) : caption_(std::move(caption)) {}
 
 void ErrorDisplay::show(std::string_view message) const {
-    const std::string text = boxText(message);
-    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string text = errorBoxText(message);
+    const QString shown = shownAsText(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), TextPlace::InSentence);
     if (shower_) {
         shower_(caption_, shown);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, caption_, shown, QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    box(caption_, shown)->exec();
+}
+
+std::unique_ptr<QMessageBox> ErrorDisplay::box(const QString& caption, const QString& text) {
+    auto box =
+        std::make_unique<QMessageBox>(QMessageBox::Critical, caption, QString(), QMessageBox::Ok);
+    // A message box guesses rich text from anything that looks like markup; a file name may.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setWindowModality(Qt::ApplicationModal);
+    return box;
 }

@@ -3,26 +3,29 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
-class QWidget;
+class QMessageBox;
 
 // How failures reach the user: a message box captioned with the application title.
 class ErrorDisplay {
 public:
     using Shower = std::function<void(const QString& caption, const QString& text)>;
 
-    // The message as the box shows it: a "." is added after a last character that sorts
-    // above "." byte by byte, so not after ".", a blank, a control or one of "!" to "-".
-    static std::string boxText(std::string_view message);
     // The application title from the executable's file name: the name up to its first ".",
-    // every letter after the first in lower case ("QIRT.EXE" gives "Qirt").
+    // every letter after the first in lower case ("QIRT.BIN" gives "Qirt").
     static QString applicationTitle(const QString& fileName);
 
     explicit ErrorDisplay(QString caption);
 
-    // Shows the message in a modal box, or hands it to the shower that tests put in place.
+    // The box for a message as the user sees it: critical, application-modal, with one OK
+    // button, and its text taken as plain text, whatever a path in it looks like.
+    static std::unique_ptr<QMessageBox> box(const QString& caption, const QString& text);
+
+    // Shows the message in a modal box, or hands the text that the box would show to the
+    // shower that tests put in place.
     void show(std::string_view message) const;
     void setShower(Shower shower) { shower_ = std::move(shower); }
 

@@ -1,6 +1,7 @@
 #include "titlebar.h"
 
 #include "frameedges.h"
+#include "plaintext.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -74,7 +75,8 @@ void TitleBar::decode() {
     decoded_ = std::min(bytes_.size(), decodeLimit());
     const std::string utf8 =
         decoder_ ? decoder_->toUtf8(std::string_view(bytes_).substr(0, decoded_)) : std::string();
-    text_ = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    text_ = shownAsText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())),
+                        TextPlace::Alone);
     setAccessibleName(text_);
     update();
 }
