@@ -14,8 +14,9 @@ std::uint32_t stepInterval(int speed) noexcept {
 }
 
 std::string speedLabel(int speed, std::string_view decimalSeparator) {
-    // Extended precision, as the label has always been computed; to_chars ignores the C
-    // locale, so the separator is only ever the one passed in.
+    // Extended precision, so that 0.1 steps print as the tenths they are (0.3, never
+    // 0.30000000000000004); to_chars ignores the C locale, so the separator is only ever the
+    // one passed in.
     const long double seconds = static_cast<long double>(speed) * 0.1L;
     std::array<char, 64> digits{};
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), seconds,

@@ -150,15 +150,40 @@ private:
 };
 
 LineList LineList::fromBytes(std::string_view bytes) {
-    LineReader reader(bytes.size(), kMaxLines);
+    LineList list;
+    split(bytes, kMaxLines, list);
+    return list;
+}
+
+bool LineList::split(std::string_view bytes, std::int64_t maxLines, LineList& out) {
+    LineReader reader(bytes.size(), maxLines);
     if (!bytes.empty()) {
         std::memcpy(reader.data(), bytes.data(), bytes.size());
     }
     reader.split(0, bytes.size());
-    LineList list;
-    reader.finish(list);
-    return list;
+    return !reader.tooManyLines() && reader.finish(out);
 }
+
+namespace {
+
+// Reads what is left of a file to its end. Returns false on a read error.
+bool readToEnd(int fd, std::string& bytes) {
+    constexpr std::size_t kStep = std::size_t{64} << 10;
+    for (;;) {
+        const std::size_t have = bytes.size();
+        bytes.resize(have + kStep);
+        const ssize_t n = ::read(fd, bytes.data() + have, kStep);
+        bytes.resize(have + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0;
+        }
+    }
+}
+
+} // namespace
 
 LineList LineList::read(const std::string& path, std::int64_t maxLines) {
     // Non-blocking, so that a FIFO with no writer cannot hang the open; anything that is not
@@ -168,39 +193,52 @@ LineList LineList::read(const std::string& path, std::int64_t maxLines) {
     if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
         throw Failure::cannotOpen(path);
     }
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     try {
-        LineReader reader(static_cast<std::size_t>(size), maxLines);
-        std::uint64_t got = 0;
-        // Read until the size taken at the start is reached or the file ends early: one
-        // read() returns at most about 2 GiB, and the file may shrink meanwhile.
-        while (got < size) {
-            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - got));
-            const ssize_t n = ::read(fd.get(), reader.data() + got, want);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
+        if (st.st_size == 0) {
+            // Files under /proc report no size and still have content: read them to the end.
+            std::string bytes;
+            LineList list;
+            if (!readToEnd(fd.get(), bytes) || !split(bytes, maxLines, list)) {
                 throw Failure::cannotOpen(path);
             }
-            if (n == 0) {
-                break;
-            }
-            const std::uint64_t from = got;
-            got += static_cast<std::uint64_t>(n);
-            if (!reader.split(from, got)) {
-                break;
-            }
+            return list;
         }
-        LineList list;
-        if (reader.tooManyLines() || !reader.finish(list)) {
-            throw Failure::cannotOpen(path);
-        }
-        return list;
+        return readSized(fd.get(), static_cast<std::uint64_t>(st.st_size), path, maxLines);
     } catch (const std::bad_alloc&) {
         throw Failure::cannotOpen(path);
     }
+}
+
+LineList LineList::readSized(int fd, std::uint64_t size, const std::string& path,
+                             std::int64_t maxLines) {
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    LineReader reader(static_cast<std::size_t>(size), maxLines);
+    std::uint64_t got = 0;
+    // Read until the size taken at the start is reached or the file ends early: one
+    // read() returns at most about 2 GiB, and the file may shrink meanwhile.
+    while (got < size) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - got));
+        const ssize_t n = ::read(fd, reader.data() + got, want);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw Failure::cannotOpen(path);
+        }
+        if (n == 0) {
+            break;
+        }
+        const std::uint64_t from = got;
+        got += static_cast<std::uint64_t>(n);
+        if (!reader.split(from, got)) {
+            break;
+        }
+    }
+    LineList list;
+    if (reader.tooManyLines() || !reader.finish(list)) {
+        throw Failure::cannotOpen(path);
+    }
+    return list;
 }
 
 std::string_view LineList::lineAt(std::int64_t i) const {

@@ -39,6 +39,11 @@ public:
 private:
     friend class LineReader;
 
+    // Splits bytes into out; false when they hold more than maxLines lines.
+    static bool split(std::string_view bytes, std::int64_t maxLines, LineList& out);
+    static LineList readSized(int fd, std::uint64_t size, const std::string& path,
+                              std::int64_t maxLines);
+
     ByteBuffer bytes_;
     LineIndex starts_;
     std::uint64_t textEnd_ = 0;

@@ -78,7 +78,7 @@ bool Reader::wheelStep(int delta) {
         }
     } else {
         CharOffset = 0;
-        title = moveTo(std::int64_t{position()} - delta / 120);
+        title = moveTo(std::int64_t{position()} - delta / kNotch);
     }
     window_.setTitle(title);
     return true;

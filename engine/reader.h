@@ -43,6 +43,9 @@ public:
     // The title shows line i as stored.
     void showLine(std::int64_t i);
 
+    // The wheel delta of one notch of a standard mouse wheel.
+    static constexpr int kNotch = 120;
+
     // One mouse-wheel message (delta > 0: turned away from the user). False, with nothing
     // done, while no line is loaded.
     bool wheelStep(int delta);

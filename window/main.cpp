@@ -1,4 +1,5 @@
 #include "errordisplay.h"
+#include "startup.h"
 #include "tformqirt.h"
 
 #include <QApplication>
@@ -15,16 +16,5 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(title);
     QApplication::setWindowIcon(QIcon(QPixmap(qirt_xpm)));
     const ErrorDisplay startupErrors(title);
-    bool started = false;
-    guarded(startupErrors, [&] {
-        FormQIRT = new TFormQIRT(title);
-        started = true;
-    });
-    if (!started) {
-        return 0;
-    }
-    FormQIRT->show();
-    QApplication::exec();
-    delete FormQIRT;
-    return 0;
+    return runWindow(startupErrors, [&title] { return new TFormQIRT(title); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reader.h"
+
 #include <optional>
 
 // Turns the many small deltas of high-resolution wheels and touchpads into whole notches of
@@ -22,6 +24,6 @@ public:
     }
 
 private:
-    static constexpr int kNotch = 120;
+    static constexpr int kNotch = qirt::Reader::kNotch;
     int pending_ = 0;
 };

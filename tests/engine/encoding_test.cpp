@@ -164,6 +164,28 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"ControlByteStays", "\x1a", "\x1a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class DecodeUtf8 : public testing::TestWithParam<DecodeCase> {};
+
+// What comes out is always valid UTF-8, whatever came in.
+TEST_P(DecodeUtf8, OnlyValidUtf8ComesOut) {
+    qirt::TextDecoder decoder(Encoding::utf8());
+    EXPECT_EQ(decoder.toUtf8(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeUtf8,
+    testing::Values(DecodeCase{"Plain", "a\xe3\x81\x82z", "a\u3042z"},
+                    DecodeCase{"LastCodePoint", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+                    // As Unicode recommends: one U+FFFD for each byte that begins no valid
+                    // sequence.
+                    DecodeCase{"PastTheLastCodePoint", "a\xf4\x90\x80\x80z",
+                               "a\ufffd\ufffd\ufffd\ufffdz"},
+                    DecodeCase{"Surrogate", "\xed\xa0\x80!", "\ufffd\ufffd\ufffd!"},
+                    DecodeCase{"Overlong", "\xc0\xaf!", "\ufffd\ufffd!"},
+                    DecodeCase{"StrayContinuation", "\x80x", "\ufffdx"},
+                    DecodeCase{"CutAtTheEnd", "ok\xf0\x9f\x98", "ok"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Decode, EachEncodingMarksBadBytesAndHoldsBackACutCharacter) {
     qirt::TextDecoder utf8(Encoding::utf8());
     EXPECT_EQ(utf8.toUtf8("a\xff"

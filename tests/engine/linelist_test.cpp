@@ -1,3 +1,4 @@
+#include "engineutil.h"
 #include "failure.h"
 #include "linelist.h"
 
@@ -73,33 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string(40, 'x') + "\r\n" + std::string(33, 'y') + "\n\r" + "z",
                               {std::string(40, 'x'), std::string(33, 'y'), "", "z"}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-class TempDir : public testing::Test {
-protected:
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qirt-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string write(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    std::filesystem::path dir_;
-};
-
-std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return e.message();
-    }
-    return "(no failure)";
-}
 
 using LoadFile = TempDir;
 
@@ -184,6 +158,21 @@ TEST_F(LoadFile, MoreLinesThanThePositionCanIndexFail) {
     EXPECT_EQ(LineList::read(fits, 3).count(), 3);
     const std::string over = write("over.txt", "a\nb\nc\nd");
     EXPECT_EQ(messageOf([&] { LineList::read(over, 3); }), "ファイル " + over + " は開けません");
+}
+
+TEST_F(LoadFile, FilesThatReportNoSizeAreReadToTheirEnd) {
+    // /proc reports a size of 0 for its files; the text is there all the same.
+    const LineList list = LineList::read("/proc/version");
+    ASSERT_GE(list.count(), 1);
+    EXPECT_EQ(list.lineAt(0).substr(0, 14), "Linux version ");
+    // Longer than one read, and still whole.
+    const LineList maps = LineList::read("/proc/self/smaps");
+    EXPECT_GT(maps.count(), 200);
+}
+
+TEST_F(LoadFile, AnEmptyFileHasNoLines) {
+    const std::string empty = write("empty.txt", "");
+    EXPECT_EQ(LineList::read(empty).count(), 0);
 }
 
 TEST_F(LoadFile, StopsWhereAFileEndsBeforeItsSize) {

@@ -1,3 +1,4 @@
+#include "engineutil.h"
 #include "failure.h"
 #include "fakewindow.h"
 #include "reader.h"
@@ -17,16 +18,7 @@ using qirt::Failure;
 using qirt::Reader;
 using Calls = std::vector<std::string>;
 
-std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return e.message();
-    }
-    return "(no failure)";
-}
-
-// 200 bytes without blanks at the ends: the long line of the worked example.
+// 200 bytes without blanks at the ends: a long line whose views are easy to read.
 std::string longLine() {
     std::string s;
     for (int i = 0; i < 200; ++i) {
@@ -44,15 +36,8 @@ std::string hiraganaLine() {
     return s;
 }
 
-class ReaderTest : public testing::Test {
+class ReaderTest : public TempDir {
 protected:
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qirt-reader-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::string file(const std::vector<std::string>& lines) {
         std::string bytes;
         for (const auto& l : lines) {
@@ -61,9 +46,7 @@ protected:
         return fileOfBytes(bytes);
     }
     std::string fileOfBytes(const std::string& bytes) {
-        const std::string path = (dir_ / ("f" + std::to_string(files_++) + ".txt")).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return write("f" + std::to_string(files_++) + ".txt", bytes);
     }
     // Loads the lines and forgets the calls that loading made.
     void load(const std::vector<std::string>& lines) {
@@ -90,7 +73,6 @@ protected:
 
     FakeWindow window;
     Reader reader{window};
-    std::filesystem::path dir_;
     int files_ = 0;
 };
 

@@ -138,11 +138,7 @@ void DropTest::dropCases() {
 void DropTest::sideOffsetIsKept() {
     WindowFixture w;
     drop(*w.form, {w.file("long.txt", QByteArray(300, 'x'))});
-    QVERIFY(w.form->ApplicationEvents1Message(
-        w.form->bar(),
-        std::make_unique<QWheelEvent>(QPointF(), QPointF(), QPoint(), QPoint(0, -240), Qt::NoButton,
-                                      Qt::NoModifier, Qt::NoScrollPhase, false)
-            .get()));
+    QVERIFY(hookWheel(*w.form, w.form->bar(), -240));
     QCOMPARE(w.form->reader().charOffset(), 24);
     drop(*w.form, {w.file("other.txt", "y\n")});
     QCOMPARE(w.title(), QStringLiteral("y"));
@@ -168,11 +164,7 @@ void DropTest::shiftJisAndUtf8FilesBothReadRight() {
     QStringEncoder toCp932("Shift_JIS");
     drop(*w.form, {w.file("neko.txt", toCp932(first + "\r\n二行目\r\n"))});
     QCOMPARE(w.title(), first);
-    QVERIFY(w.form->ApplicationEvents1Message(
-        w.form->bar(),
-        std::make_unique<QWheelEvent>(QPointF(), QPointF(), QPoint(), QPoint(0, -120), Qt::NoButton,
-                                      Qt::NoModifier, Qt::NoScrollPhase, false)
-            .get()));
+    QVERIFY(hookWheel(*w.form, w.form->bar(), -120));
     // From byte 12, the second byte of the sixth character: the view starts with the seventh.
     QCOMPARE(w.form->reader().charOffset(), 13);
     QCOMPARE(w.title(), first.mid(6));
@@ -212,6 +204,9 @@ void DropTest::uriList_data() {
         << QByteArray("file:///a\nfile:///b\n") << QList<QByteArray>{"/a", "/b"};
     QTest::newRow("an escaped NUL is no name")
         << QByteArray("file:///a%00b\r\nfile:///c") << QList<QByteArray>{"/c"};
+    // Found by fuzzing: the name would end at the NUL, and /tmp/a.txt would load instead.
+    QTest::newRow("a raw NUL is no name")
+        << QByteArray("file:///tmp/a.txt\0.evil\r\nfile:///c", 34) << QList<QByteArray>{"/c"};
     QTest::newRow("a broken escape stays")
         << QByteArray("file:///a%zz%4") << QList<QByteArray>{"/a%zz%4"};
     QTest::newRow("longer than 275 bytes, whole")

@@ -1,6 +1,8 @@
 #include "errordisplay.h"
+#include "errortext.h"
 #include "failure.h"
 #include "intervaltimer.h"
+#include "startup.h"
 #include "tformqirt.h"
 #include "titlebar.h"
 #include "wheelaccumulator.h"
@@ -33,6 +35,8 @@ private slots:
     void boxText();
     void failuresShowInABoxCaptionedWithTheApplicationTitle();
     void everyFailureIsCaught();
+    void startupFailureEndsTheRunWithAFailureCode();
+    void closingEndsTheRunWithCodeZero();
     void applicationTitle_data();
     void applicationTitle();
 };
@@ -99,7 +103,6 @@ void TFormQIRTTest::longLineDecodesOnlyWhatCanShow() {
 
 void TFormQIRTTest::wheelStepsTheReaderAndIsConsumed() {
     WindowFixture w;
-    std::vector<QByteArray> lines;
     QByteArray bytes;
     for (int i = 0; i < 50; ++i) {
         bytes += "line " + QByteArray::number(i) + "\r\n";
@@ -118,23 +121,17 @@ void TFormQIRTTest::wheelStepsTheReaderAndIsConsumed() {
 
 void TFormQIRTTest::wheelIsLeftAloneWhileNothingIsLoaded() {
     WindowFixture w;
-    QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QVERIFY(!w.form->ApplicationEvents1Message(w.form->trackBarP(), &event));
+    QVERIFY(!hookWheel(*w.form, w.form->trackBarP(), -120));
     QCOMPARE(w.title(), QString());
 }
 
 void TFormQIRTTest::wheelIsLeftAloneForHorizontalAndWhileAMenuIsOpen() {
     WindowFixture w;
     w.form->reader().loadFile(w.file("two.txt", "a\nb\n"));
-    QWheelEvent sideways(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(-120, 0), Qt::NoButton,
-                         Qt::NoModifier, Qt::NoScrollPhase, false);
-    QVERIFY(!w.form->ApplicationEvents1Message(w.form->bar(), &sideways));
+    QVERIFY(!hookWheel(*w.form, w.form->bar(), 0, -120)); // sideways
     w.form->popupMenu()->popup(QPoint(200, 200));
     QVERIFY(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
-    QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
-    QVERIFY(!w.form->ApplicationEvents1Message(w.form->bar(), &down));
+    QVERIFY(!hookWheel(*w.form, w.form->bar(), -120));
     w.form->popupMenu()->close();
     QCOMPARE(w.title(), QStringLiteral("a"));
 }
@@ -245,13 +242,12 @@ void TFormQIRTTest::boxText_data() {
 void TFormQIRTTest::boxText() {
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, shown);
-    QCOMPARE(QByteArray::fromStdString(ErrorDisplay::boxText(message.toStdString())), shown);
+    QCOMPARE(QByteArray::fromStdString(errorBoxText(message.toStdString())), shown);
 }
 
 void TFormQIRTTest::failuresShowInABoxCaptionedWithTheApplicationTitle() {
     WindowFixture w;
     w.form->reader().loadFile(w.file("one.txt", "some line\n"));
-    const std::string missing = w.file("x", "") + "-missing";
     w.form->WMDropFiles({w.file("empty.txt", "")});
     QCOMPARE(w.boxes.size(), std::size_t{1});
     QCOMPARE(w.boxes[0].caption, QStringLiteral("qirt"));
@@ -271,12 +267,33 @@ void TFormQIRTTest::everyFailureIsCaught() {
     QCOMPARE(w.boxes[2].text, QString());
 }
 
+void TFormQIRTTest::startupFailureEndsTheRunWithAFailureCode() {
+    ErrorDisplay errors(QStringLiteral("qirt"));
+    QStringList shown;
+    errors.setShower([&shown](const QString&, const QString& text) { shown << text; });
+    const int code = runWindow(errors, []() -> TFormQIRT* { throw qirt::Failure::noTimer(); });
+    QCOMPARE(code, 1);
+    QCOMPARE(shown, QStringList{QStringLiteral("タイマーを取得できません.")});
+    QCOMPARE(FormQIRT, nullptr);
+}
+
+void TFormQIRTTest::closingEndsTheRunWithCodeZero() {
+    ErrorDisplay errors(QStringLiteral("qirt"));
+    const int code = runWindow(errors, [] {
+        auto* form = new TFormQIRT(QStringLiteral("qirt"));
+        QTimer::singleShot(0, form, &QWidget::close);
+        return form;
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(FormQIRT, nullptr);
+}
+
 void TFormQIRTTest::applicationTitle_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("title");
     QTest::newRow("as built") << "qirt"
                               << "qirt";
-    QTest::newRow("upper case with extension") << "QIRT.EXE"
+    QTest::newRow("upper case with extension") << "QIRT.BIN"
                                                << "Qirt";
     QTest::newRow("everything from the first point") << "my.reader.bin"
                                                      << "my";

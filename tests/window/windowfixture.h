@@ -50,8 +50,18 @@ struct WindowFixture {
 };
 
 // A wheel event as a mouse or touchpad sends it, with a vertical and a horizontal delta.
+inline std::unique_ptr<QWheelEvent> wheelEvent(int dy, int dx = 0, QPointF global = QPointF(5, 5)) {
+    return std::make_unique<QWheelEvent>(QPointF(5, 5), global, QPoint(), QPoint(dx, dy),
+                                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+}
+
+// Sends a wheel event to target the way Qt delivers it, through the application's filters.
 inline bool sendWheel(QWidget* target, int dy, int dx = 0) {
-    QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(dx, dy),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    return QApplication::sendEvent(target, &event);
+    return QApplication::sendEvent(target,
+                                   wheelEvent(dy, dx, target->mapToGlobal(QPointF(5, 5))).get());
+}
+
+// Offers a wheel event for receiver to the window's hook alone; true when the hook took it.
+inline bool hookWheel(TFormQIRT& form, QObject* receiver, int dy, int dx = 0) {
+    return form.ApplicationEvents1Message(receiver, wheelEvent(dy, dx).get());
 }

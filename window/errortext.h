@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The message as the error box shows it: a "." is added after a last character that sorts
+// above "." byte by byte, so not after ".", a blank, a control or one of "!" to "-".
+std::string errorBoxText(std::string_view message);
