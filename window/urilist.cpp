@@ -18,23 +18,23 @@ int hexValue(char c) {
 }
 
 // The bytes that %XX escapes stand for; a "%" not followed by two hex digits stays as it is.
-// No name can hold a NUL byte, so a %00 makes the whole URI unusable.
+// No name can hold a NUL byte, so a NUL, as it is or as %00, makes the whole URI unusable:
+// the name would end there, and another file would be opened.
 std::optional<std::string> percentDecoded(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         const int hi = s[i] == '%' && i + 2 < s.size() ? hexValue(s[i + 1]) : -1;
         const int lo = hi >= 0 ? hexValue(s[i + 2]) : -1;
-        if (lo < 0) {
-            out.push_back(s[i]);
-            continue;
+        char byte = s[i];
+        if (lo >= 0) {
+            byte = static_cast<char>(hi * 16 + lo);
+            i += 2;
         }
-        const auto byte = static_cast<char>(hi * 16 + lo);
         if (byte == '\0') {
             return std::nullopt;
         }
         out.push_back(byte);
-        i += 2;
     }
     return out;
 }
