@@ -107,9 +107,10 @@ class Desktop:
 class Qirt:
     """The program under test, and what a user sees of it."""
 
-    def __init__(self, desktop: Desktop, binary: str):
+    def __init__(self, desktop: Desktop, binary: str, prefix=()):
         self.desktop = desktop
-        self.process = desktop.start([binary], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.process = desktop.start([*prefix, binary], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                     text=True)
         self.window = wait_for(self._find_window, 10, "the qirt window")
         self._bar = None
 
@@ -174,14 +175,37 @@ class Qirt:
         self.desktop.move(x + w - 15, y + 13)
         self.desktop.xdotool("click", "1")
         try:
-            return self.process.wait(timeout=10)
+            code = self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             fail("qirt did not end after the close button")
             return -1
+        if code != 0:
+            # Sanitizer reports, if any, are on its error output.
+            print(self.process.stderr.read(), flush=True)
+        return code
+
+    def error_box(self, timeout: float = 5):
+        """The text of the error box that qirt shows, read over AT-SPI."""
+        return wait_for(lambda: error_box_text(), timeout, "the error box", interval=0.1)
+
+    def dismiss_error_box(self) -> None:
+        """Presses the box's OK button, as a user would."""
+        button = find_accessible(lambda n: n.getRoleName() == "push button" and n.name == "OK"
+                                 and _in_dialog(n))
+        if button is None:
+            fail("no OK button in the error box")
+        button.queryAction().doAction(0)
+        wait_for(lambda: error_box_text() is None or None, 5, "the error box to close")
+
+    def no_error_box(self, wait: float = 0.5) -> None:
+        time.sleep(wait)
+        text = error_box_text()
+        if text is not None:
+            fail(f"an error box is open: {text!r}")
 
 
-def accessible_bar():
-    """The bar of the running qirt as assistive technologies see it, or None."""
+def find_accessible(predicate):
+    """The first node of the running qirt's accessible tree for which predicate holds, or None."""
     import pyatspi
     desktop = pyatspi.Registry.getDesktop(0)
     for app in desktop:
@@ -192,10 +216,30 @@ def accessible_bar():
             node = stack.pop()
             if node is None:
                 continue
-            if node.description == "現在の行":
+            if predicate(node):
                 return node
             stack.extend(node[i] for i in range(node.childCount))
     return None
+
+
+def accessible_bar():
+    """The bar of the running qirt as assistive technologies see it, or None."""
+    return find_accessible(lambda node: node.description == "現在の行")
+
+
+def _in_dialog(node) -> bool:
+    parent = node.parent
+    while parent is not None:
+        if parent.getRoleName() in ("dialog", "alert"):
+            return True
+        parent = parent.parent
+    return False
+
+
+def error_box_text():
+    """The message of the open error box, or None."""
+    label = find_accessible(lambda n: n.getRoleName() == "label" and n.name and _in_dialog(n))
+    return label.name if label is not None else None
 
 
 def write(path: str, data: bytes) -> str:
@@ -204,12 +248,13 @@ def write(path: str, data: bytes) -> str:
     return path
 
 
-def run(test) -> None:
-    """Runs test(desktop, qirt) and reports the result CTest reads."""
+def run(test, prefix=()) -> None:
+    """Runs test(desktop, qirt) and reports the result CTest reads. prefix goes before the
+    binary on its command line."""
     binary = sys.argv[1]
     desktop = Desktop()
     try:
-        qirt = Qirt(desktop, binary)
+        qirt = Qirt(desktop, binary, prefix)
         test(desktop, qirt)
         print("PASS", flush=True)
     finally:
