@@ -1,5 +1,6 @@
 #include "tformqirt.h"
 
+#include "announcer.h"
 #include "applicationevents.h"
 #include "failure.h"
 #include "frameedges.h"
@@ -34,11 +35,13 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Labels grow to the right from where they stand, as wide as their text.
+// Labels grow to the right from where they stand, as wide as their text. Their accessible
+// names say what they are; the text is in their descriptions.
 void setLabelText(QLabel* label, std::string_view text) {
     const QString s = fromUtf8(text);
     if (label->text() != s) {
         label->setText(s);
+        label->setAccessibleDescription(s);
         label->adjustSize();
     }
 }
@@ -86,6 +89,8 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
       ApplicationEvents1(new ApplicationEvents(
           this, [this](QObject* r, QEvent* e) { return ApplicationEvents1Message(r, e); })) {
     ui_->setupUi(this);
+    // Its number is part of what is said after a move by its keys.
+    ui_->TrackBarP->setValueAnnounced(false);
     move(kInitialPosition);
     Timer1->setParent(this);
     // Task bars and window lists show the application, never the line.
@@ -273,7 +278,10 @@ bool TFormQIRT::ApplicationEvents1Message(QObject* receiver, QEvent* event) {
 }
 
 void TFormQIRT::TrackBarPChange() {
-    guarded(errors_, [this] { reader_.trackBarPMoved(ui_->TrackBarP->sliderPosition()); });
+    const int position = ui_->TrackBarP->sliderPosition();
+    userMovedTo_ = position;
+    guarded(errors_, [this, position] { reader_.trackBarPMoved(position); });
+    userMovedTo_.reset();
 }
 
 void TFormQIRT::TrackBarTChange() {
@@ -285,11 +293,27 @@ void TFormQIRT::TimerClick() {
 }
 
 void TFormQIRT::Timer1Timer() {
+    tickFrom_ = reader_.position();
     guarded(errors_, [this] { reader_.timer1Timer(); });
+    tickFrom_.reset();
 }
 
 void TFormQIRT::setTitle(std::string_view bytes) {
     ui_->Bar->setTitle(bytes, reader_.lines().encoding());
+    // Screen readers speak what changes on the control that has the focus, and the bar never
+    // has it: the position slider, which always has, carries the line in its description.
+    // After a move by the slider's own keys the line number comes first, as LabelP shows it.
+    // The sideways steps of auto-advance are left unsaid: the whole line was said already, and
+    // five views a second would only cut each other off.
+    if (tickFrom_ && *tickFrom_ == reader_.position()) {
+        return;
+    }
+    const QString spoken =
+        userMovedTo_ ? QStringLiteral("%1行目 %2").arg(*userMovedTo_ + 1).arg(ui_->Bar->text())
+                     : ui_->Bar->text();
+    if (ui_->TrackBarP->accessibleDescription() != spoken) {
+        announceDescription(ui_->TrackBarP, spoken);
+    }
 }
 
 int TFormQIRT::outerWidth() const {
@@ -303,13 +327,16 @@ void TFormQIRT::setLabelP(std::string_view text) {
 
 void TFormQIRT::setTrackBarPMax(int max) {
     const QSignalBlocker block(ui_->TrackBarP);
+    const QuietAccessibility quiet(ui_->TrackBarP, QAccessible::ValueChanged);
     ui_->TrackBarP->setMaximum(max);
     // Tick marks at the two ends of the range only.
     ui_->TrackBarP->setTickInterval(std::max(1, max));
 }
 
 void TFormQIRT::setTrackBarPPosition(int position) {
+    // A move by the reader, not by the user: the new line is spoken, not its number.
     const QSignalBlocker block(ui_->TrackBarP);
+    const QuietAccessibility quiet(ui_->TrackBarP, QAccessible::ValueChanged);
     ui_->TrackBarP->setValue(position);
 }
 

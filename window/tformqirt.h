@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,10 @@ private:
     WheelAccumulator wheel_;
     // Drops taken from the window system, waiting for the event loop to handle them in turn.
     std::deque<std::vector<std::string>> drops_;
+    // While the user's move of the position slider is handled: where it went.
+    std::optional<int> userMovedTo_;
+    // While a tick of auto-advance is handled: the line it started from.
+    std::optional<int> tickFrom_;
     QMenu* PopupMenu1;
     IntervalTimer* Timer1;
     ApplicationEvents* ApplicationEvents1;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "announcer.h"
+
 #include <QKeyEvent>
 #include <QSlider>
+
+#include <optional>
 
 // A horizontal slider whose keys move it as a track bar's do: Right, Down and Page Down
 // forward, Left, Up and Page Up back, Home and End to the ends. Every key is reported as a
@@ -12,12 +16,20 @@ class TrackBar : public QSlider {
 public:
     explicit TrackBar(QWidget* parent = nullptr) : QSlider(Qt::Horizontal, parent) {}
 
+    // Whether a move by key tells assistive technologies the new value; the window can tell
+    // them something better.
+    void setValueAnnounced(bool announced) { valueAnnounced_ = announced; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         const SliderAction action = actionOf(event->key());
         if (action == SliderNoAction) {
             QSlider::keyPressEvent(event);
             return;
+        }
+        std::optional<QuietAccessibility> quiet;
+        if (!valueAnnounced_) {
+            quiet.emplace(this, QAccessible::ValueChanged);
         }
         triggerAction(action);
         event->accept();
@@ -44,4 +56,6 @@ private:
             return SliderNoAction;
         }
     }
+
+    bool valueAnnounced_ = true;
 };

@@ -86,7 +86,8 @@ class Desktop:
         wait_for(there, 5, f"the pointer at {x},{y}", interval=0.01)
 
     def start(self, argv, **kwargs):
-        process = subprocess.Popen(argv, env=self.env, **kwargs)
+        kwargs.setdefault("env", self.env)
+        process = subprocess.Popen(argv, **kwargs)
         self.children.append(process)
         return process
 
