@@ -1,20 +1,18 @@
+#include "appicon.h"
 #include "errordisplay.h"
 #include "startup.h"
 #include "tformqirt.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QIcon>
-#include <QPixmap>
-
-#include "qirt.xpm"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QString title = ErrorDisplay::applicationTitle(
         QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     QApplication::setApplicationDisplayName(title);
-    QApplication::setWindowIcon(QIcon(QPixmap(qirt_xpm)));
+    QApplication::setWindowIcon(applicationIcon());
+    QGuiApplication::setDesktopFileName(kApplicationId);
     const ErrorDisplay startupErrors(title);
     return runWindow(startupErrors, [&title] { return new TFormQIRT(title); });
 }
