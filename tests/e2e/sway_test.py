@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""qirt on Wayland as a user meets it: under a headless sway, with a virtual pointer that sway
+takes as a real mouse. A file dragged from a GTK Wayland client loads, the wheel over the bar
+steps, a right click below the bar opens the popup menu whose "タイマー" starts auto-advance, a
+drag on the bar moves the window, and the close button ends the run with exit code 0.
+
+sway refuses to run as root, so it runs as the user nobody, in a runtime folder of its own.
+Usage: sway_test.py QIRT VIRTUALPOINTER"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import harness
+
+WIDTH, HEIGHT = 1280, 800
+APP_ID = "org.qirt.Qirt"
+
+CONFIG = f"""\
+xwayland disable
+output HEADLESS-1 resolution {WIDTH}x{HEIGHT} position 0 0
+floating_minimum_size 1 x 1
+for_window [app_id="{APP_ID}"] floating enable
+for_window [title="drag source"] floating enable
+default_border none
+default_floating_border none
+focus_follows_mouse no
+"""
+
+
+class Sway:
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="qirt-sway-")
+        os.chmod(self.dir, 0o755)
+        self.runtime = os.path.join(self.dir, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        shutil.chown(self.runtime, "nobody", "nogroup")
+        config = os.path.join(self.dir, "config")
+        with open(config, "w") as f:
+            f.write(CONFIG)
+        os.chmod(config, 0o644)
+        user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if os.geteuid() == 0 else []
+        env = {"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
+               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        self.process = subprocess.Popen([*user, "sway", "-c", config], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        harness.wait_for(lambda: os.path.exists(os.path.join(self.runtime, "wayland-1")), 15, "sway")
+        self.ipc = harness.wait_for(self._ipc_socket, 5, "sway's IPC socket")
+        # Every client of this sway, qirt included, lives in this test's D-Bus session.
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY="wayland-1",
+                        QT_QPA_PLATFORM="wayland", GDK_BACKEND="wayland",
+                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0")
+        self.env.pop("DISPLAY", None)
+        self.children = []
+
+    def _ipc_socket(self):
+        for name in os.listdir(self.runtime):
+            if name.startswith("sway-ipc."):
+                return os.path.join(self.runtime, name)
+        return None
+
+    def msg(self, *args) -> str:
+        result = subprocess.run(["swaymsg", "-s", self.ipc, *args], capture_output=True, text=True)
+        if result.returncode != 0:
+            harness.fail(f"swaymsg {' '.join(args)}: {result.stdout}{result.stderr}")
+        return result.stdout
+
+    def rect(self, predicate):
+        """The rectangle of the first window for which predicate(node) holds, or None."""
+        stack = [json.loads(self.msg("-t", "get_tree"))]
+        while stack:
+            node = stack.pop()
+            if node.get("type") in ("con", "floating_con") and predicate(node):
+                r = node["rect"]
+                return r["x"], r["y"], r["width"], r["height"]
+            stack.extend(node.get("nodes", []) + node.get("floating_nodes", []))
+        return None
+
+    def start(self, argv, **kwargs):
+        process = subprocess.Popen(argv, env=self.env, **kwargs)
+        self.children.append(process)
+        return process
+
+    def close(self):
+        for p in reversed(self.children):
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.process.kill()
+        self.process.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Pointer:
+    """The virtual pointer: one for the whole test, as sway would have one mouse."""
+
+    def __init__(self, sway: Sway, binary: str):
+        self.process = sway.start([binary, str(WIDTH), str(HEIGHT)], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            harness.fail("the virtual pointer did not start")
+
+    def do(self, command: str) -> None:
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        if self.process.stdout.readline().strip() != "ok":
+            harness.fail(f"the virtual pointer did not take {command!r}")
+
+    def move(self, x: int, y: int) -> None:
+        self.do(f"move {x} {y}")
+        time.sleep(0.02)
+
+    def glide(self, start, end, steps: int = 12) -> None:
+        for i in range(1, steps + 1):
+            self.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+            time.sleep(0.03)
+
+    def click(self, x: int, y: int, button: str = "") -> None:
+        self.move(x, y)
+        self.do(button + "down")
+        time.sleep(0.05)
+        self.do(button + "up")
+
+
+def main() -> None:
+    binary, pointer_binary = sys.argv[1], sys.argv[2]
+    sway = Sway()
+    try:
+        qirt_process = sway.start([binary], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # The window is matched to its menu entry by the application id.
+        qirt_rect = lambda: sway.rect(lambda n: n.get("app_id") == APP_ID)  # noqa: E731
+        harness.wait_for(qirt_rect, 15, f"a window with the app id {APP_ID}")
+        bar = harness.wait_for(harness.accessible_bar, 15, "the bar over AT-SPI", interval=0.2)
+        sway.msg(f'[app_id="{APP_ID}"]', "move", "position", "100", "100")
+        harness.wait_for(lambda: qirt_rect()[:2] == (100, 100), 5, "qirt at 100,100")
+        if qirt_rect()[2:] != (800, 27):
+            harness.fail(f"the window is {qirt_rect()[2:]}, not 800x27")
+        pointer = Pointer(sway, pointer_binary)
+
+        # A drag from a GTK Wayland client.
+        tmp = tempfile.mkdtemp(prefix="qirt-wayland-")
+        path = harness.write(os.path.join(tmp, "three.txt"), "first line\nsecond line\nthird line\n".encode())
+        source = sway.start(["/usr/bin/python3", os.path.join(harness.HERE, "dragsource.py"), "0", "0",
+                             os.fsencode(path).hex()], stdout=subprocess.PIPE, text=True)
+        if source.stdout.readline().strip() != "ready":
+            harness.fail("the drag source did not start")
+        sway.msg('[title="drag source"]', "move", "position", "700", "500")
+        source_rect = lambda: sway.rect(lambda n: n.get("name") == "drag source")  # noqa: E731
+        harness.wait_for(lambda: source_rect() and source_rect()[:2] == (700, 500), 5, "the drag source in place")
+        sx, sy, sw, sh = source_rect()
+        start = (sx + sw // 2, sy + sh // 2)
+        target = (100 + 300, 100 + 13)
+        pointer.move(*start)
+        pointer.do("down")
+        pointer.glide(start, target)
+        time.sleep(0.3)
+        pointer.do("up")
+        if source.stdout.readline().strip() != "dropped":
+            harness.fail("the drag did not end")
+        harness.wait_for(lambda: bar.name == "first line", 10, f"the dropped file's first line, last {bar.name!r}")
+
+        # The wheel over the bar: toward the user, the next line; away from line 0, the last.
+        pointer.move(*target)
+        pointer.do("wheel 1")
+        harness.wait_for(lambda: bar.name == "second line", 5, f"the next line, last {bar.name!r}")
+        pointer.do("wheel -1")
+        pointer.do("wheel -1")
+        harness.wait_for(lambda: bar.name == "first line" or bar.name == "third line", 5, "a step back")
+
+        # A drag on the bar moves the window.
+        grab = (100 + 400, 100 + 13)
+        pointer.move(*grab)
+        pointer.do("down")
+        pointer.glide(grab, (grab[0] + 100, grab[1] + 150))
+        pointer.do("up")
+        harness.wait_for(lambda: qirt_rect()[:2] != (100, 100), 5, "the window to move")
+        x, y, _, _ = qirt_rect()
+        if abs(x - 200) > 20 or abs(y - 250) > 20:
+            harness.fail(f"the window moved to {x},{y}, not by about 100,150")
+
+        # Taller, then a right click below the bar: the popup menu, and its one item.
+        sway.msg(f'[app_id="{APP_ID}"]', "resize", "set", "800", "90")
+        harness.wait_for(lambda: qirt_rect()[3] == 90, 5, "the window to grow")
+        x, y, _, _ = qirt_rect()
+        pointer.click(x + 700, y + 60, "r")
+        time.sleep(0.5)
+        pointer.click(x + 700 + 30, y + 60 + 12)  # "タイマー", the first item
+        seen = {bar.name}
+        deadline = time.monotonic() + 4
+        while time.monotonic() < deadline and len(seen) < 3:
+            seen.add(bar.name)
+            time.sleep(0.05)
+        if len(seen) < 3:
+            harness.fail(f"auto-advance did not start: the bar showed only {seen!r}")
+
+        # The close button ends the run.
+        time.sleep(0.3)
+        x, y, w, _ = qirt_rect()
+        pointer.click(x + w - 15, y + 13)
+        try:
+            code = qirt_process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            harness.fail("qirt did not end after the close button")
+        if code != 0:
+            harness.fail(f"exit code {code}: {qirt_process.stderr.read()}")
+    finally:
+        sway.close()
+    print("PASS", flush=True)
+
+
+if __name__ == "__main__":
+    main()
