@@ -85,11 +85,13 @@ void HiDpiTest::theIconIsDrawnForTheScaleNotEnlarged() {
     drawn.setDevicePixelRatio(1);
     QCOMPARE(drawn.size(), QSize(32, 32));
     QCOMPARE(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-             QImage(QStringLiteral(":/icons/32.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+             QImage(QStringLiteral(":/icons/32.png"))
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied));
     QImage large = icon.pixmap(QSize(32, 32), 2.0).toImage();
     large.setDevicePixelRatio(1);
     QCOMPARE(large.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-             QImage(QStringLiteral(":/icons/64.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+             QImage(QStringLiteral(":/icons/64.png"))
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 QTEST_MAIN(HiDpiTest)
