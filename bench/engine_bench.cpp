@@ -114,6 +114,21 @@ void BM_DetectEncodingShiftJis(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectEncodingShiftJis)->Unit(benchmark::kMillisecond);
 
+// Chinese text, where the detector's answer is weighed against every double-byte reading.
+void BM_DetectEncodingGb18030(benchmark::State& state) {
+    std::string sample;
+    while (sample.size() < qirt::kEncodingSample) {
+        // "版权所有，匹配任何文件描述符。" in GB18030, LF.
+        sample += "\xb0\xe6\xc8\xa8\xcb\xf9\xd3\xd0\xa3\xac\xc6\xa5\xc5\xe4\xc8\xce\xba\xce"
+                  "\xce\xc4\xbc\xfe\xc3\xe8\xca\xf6\xb7\xfb\xa1\xa3\n";
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(qirt::detectEncoding(sample));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(qirt::kEncodingSample));
+}
+BENCHMARK(BM_DetectEncodingGb18030)->Unit(benchmark::kMillisecond);
+
 // What the bar decodes of a title of any length: two bytes a pixel of its width (800 pixels,
 // and a maximised 3840).
 void BM_DecodeLongTitleCp932(benchmark::State& state) {

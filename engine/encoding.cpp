@@ -1,9 +1,12 @@
 #include "encoding.h"
 
+#include "candidates.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <uchardet.h>
 
 namespace qirt {
@@ -61,32 +64,6 @@ std::string detectorAnswer(std::string_view text) {
     return name != nullptr ? upper(name) : std::string();
 }
 
-// Whether every byte from 0x80 up pairs into a Shift-JIS character: a lead byte followed by a
-// trail byte (0x40 to 0x7E, 0x80 to 0xFC), or a half-width kana (0xA1 to 0xDF) alone. Short
-// Japanese texts can look like a European code page to a detector; this keeps them Japanese.
-bool pairsAsShiftJis(std::string_view text) {
-    const CharBoundary sjis = CharBoundary::shiftJis();
-    bool doubleByteSeen = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) {
-            continue;
-        }
-        if (!sjis.isLeadByte(b)) {
-            return false;
-        }
-        if (i + 1 == text.size()) {
-            break; // cut short by the end of the sample
-        }
-        const auto t = static_cast<unsigned char>(text[++i]);
-        if (t < 0x40 || t == 0x7F || t > 0xFC) {
-            return false;
-        }
-        doubleByteSeen = true;
-    }
-    return doubleByteSeen;
-}
-
 } // namespace
 
 int utf8CharLength(std::string_view s, std::size_t i) noexcept {
@@ -115,6 +92,27 @@ bool isUtf8(std::string_view bytes) noexcept {
     }
     return true;
 }
+
+namespace {
+
+// How much of the text candidates are decoded and scored in: enough for any real text to
+// show its language, and a bound on the cost.
+constexpr std::size_t kWeighedSample = std::size_t{16} << 10;
+// A double-byte reading must be this plausible to overrule a single-byte code page.
+constexpr double kConvincing = 0.5;
+
+// The encoding a detector named, or nothing for no answer or one this program cannot read.
+std::optional<Encoding> knownEncoding(std::string_view name) {
+    const Encoding encoding = Encoding::fromDetectorName(name);
+    const std::string n = upper(name);
+    if (encoding.name == "CP932" && n != "SHIFT_JIS" && n != "SJIS" && n != "CP932" &&
+        n != "WINDOWS-31J") {
+        return std::nullopt;
+    }
+    return encoding;
+}
+
+} // namespace
 
 Encoding Encoding::fromDetectorName(std::string_view name) {
     const std::string n = upper(name);
@@ -153,11 +151,36 @@ Encoding detectEncoding(std::string_view text) {
     if (isUtf8(sample)) {
         return Encoding::utf8();
     }
-    Encoding found = Encoding::fromDetectorName(detectorAnswer(sample));
-    if (found.boundary.family() == CharBoundary::Family::SingleByte && pairsAsShiftJis(sample)) {
-        return Encoding::cp932();
+    const std::optional<Encoding> answer = knownEncoding(detectorAnswer(sample));
+    // The detector's answer stands unless the bytes refute it or another double-byte encoding
+    // reads them as cleanly; then every clean candidate is scored by how much of its text is
+    // made of the characters that real text of its language is mostly made of.
+    const std::string_view head = sample.substr(0, std::min(sample.size(), kWeighedSample));
+    const bool answerReads = answer && decodeStrictly(*answer, head).has_value();
+    std::optional<Encoding> best;
+    double bestScore = -1;
+    int clean = 0;
+    for (const Candidate& candidate : cjkCandidates()) {
+        const std::optional<std::u16string> decoded = decodeStrictly(candidate.encoding, head);
+        if (!decoded) {
+            continue;
+        }
+        ++clean;
+        const double score = plausibility(*decoded, candidate.language);
+        const bool isAnswer = answer && answer->name == candidate.encoding.name;
+        // Ties go to the detector's answer, then to the earlier candidate.
+        if (score > bestScore || (score == bestScore && isAnswer)) {
+            best = candidate.encoding;
+            bestScore = score;
+        }
     }
-    return found;
+    if (answerReads && answer->boundary.family() == CharBoundary::Family::SingleByte) {
+        return best && bestScore >= kConvincing ? *best : *answer;
+    }
+    if (answerReads && clean <= 1) {
+        return *answer; // the one clean double-byte reading
+    }
+    return best ? *best : Encoding::cp932();
 }
 
 } // namespace qirt

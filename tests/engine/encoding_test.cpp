@@ -1,3 +1,4 @@
+#include "candidates.h"
 #include "encoding.h"
 #include "linelist.h"
 #include "text.h"
@@ -273,6 +274,93 @@ TEST_P(ViewsJoined, GiveBackTheLine) {
 INSTANTIATE_TEST_SUITE_P(Encodings, ViewsJoined,
                          testing::Values(JoinCase{"Cp932", "CP932"}, JoinCase{"EucJp", "EUC-JP"},
                                          JoinCase{"Utf8", "UTF-8"}, JoinCase{"Gb18030", "GB18030"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DoubtfulCase {
+    const char* name;
+    std::string utf8;
+    const char* encoding; // as iconv names it
+};
+
+class DoubtfulText : public testing::TestWithParam<DoubtfulCase> {};
+
+// Short and mixed Chinese and Korean text, where the detector answers nothing, or something
+// the bytes refute (UTF-8 for bytes that are not UTF-8, a single-byte code page for bytes that
+// pair as double-byte characters), or the wrong one of two encodings that both read the
+// bytes: the candidates are weighed, and the text reads right.
+TEST_P(DoubtfulText, ReadsRight) {
+    const DoubtfulCase& c = GetParam();
+    iconv_t cd = iconv_open(c.encoding, "UTF-8");
+    std::string bytes(c.utf8.size() * 2, '\0');
+    char* in = const_cast<char*>(c.utf8.data());
+    std::size_t inLeft = c.utf8.size();
+    char* out = bytes.data();
+    std::size_t outLeft = bytes.size();
+    ASSERT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), static_cast<std::size_t>(-1));
+    iconv_close(cd);
+    bytes.resize(bytes.size() - outLeft);
+    const Encoding found = qirt::detectEncoding(bytes);
+    EXPECT_EQ(qirt::TextDecoder(found).toUtf8(bytes), c.utf8) << "read as " << found.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DoubtfulText,
+    testing::Values(
+        DoubtfulCase{"Gb18030ShortLineWithNoAnswer", "错误的文件描述符", "GB18030"},
+        DoubtfulCase{"Gb18030ShortLineCalledUtf8", "匹配任何字符", "GB18030"},
+        DoubtfulCase{"Gb18030FourCharacters", "匹配任何", "GB18030"},
+        DoubtfulCase{"Gb18030MixedWithAscii",
+                     "版权所有 (C) 2023 自由软件基金会。本程序是自由软件；请参见源代码中的 "
+                     "COPYING 文件。",
+                     "GB18030"},
+        DoubtfulCase{"Big5FiveCharacters", "中文版維護", "BIG5"},
+        DoubtfulCase{
+            "Big5Paragraph",
+            "每次引用這個變數時，都會重新計算它的值。所以如果變數的值很大，或是計算的過程很"
+            "複雜，就會花很多時間。請小心使用這個功能，並參考說明文件中的範例。",
+            "BIG5"},
+        DoubtfulCase{"Big5MixedWithAscii",
+                     "中文版維護者: Debian 中文小組 <debian-chinese-big5@lists.debian.org>",
+                     "BIG5"},
+        DoubtfulCase{"Cp949MixedWithAscii",
+                     "이 패키지는 bookworm 및 bookworm-backports 에서 사용할 수 있습니다. 자세한 "
+                     "내용은 README 를 참고하십시오.",
+                     "CP949"},
+        DoubtfulCase{"Cp932ShortLine", "吾輩は猫である", "CP932"},
+        DoubtfulCase{"EucJpShortLine", "名前はまだ無い", "EUC-JP"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Detect, ALatinTextStaysInItsCodePage) {
+    // "café déjà vu" in Latin-1 pairs as nothing plausible in any double-byte encoding.
+    const std::string latin = "caf\xe9 d\xe9j\xe0 vu, na\xefve r\xe9sum\xe9 \xe0 la carte";
+    const Encoding found = qirt::detectEncoding(latin);
+    EXPECT_EQ(qirt::TextDecoder(found).toUtf8(latin),
+              "caf\u00e9 d\u00e9j\u00e0 vu, na\u00efve r\u00e9sum\u00e9 \u00e0 la carte")
+        << "read as " << found.name;
+}
+
+struct RefuteCase {
+    const char* name;
+    std::string bytes;
+    bool reads;
+};
+
+class Refute : public testing::TestWithParam<RefuteCase> {};
+
+// Bytes refute an encoding when they do not decode in it, or decode to what plain text never
+// holds.
+TEST_P(Refute, Cp932) {
+    EXPECT_EQ(qirt::decodeStrictly(Encoding::cp932(), GetParam().bytes).has_value(),
+              GetParam().reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Refute,
+                         testing::Values(RefuteCase{"PlainText", "\x82\xa0\x82\xa2\r\n\tx", true},
+                                         RefuteCase{"CutAtTheEnd", "\x82\xa0\x82", true},
+                                         RefuteCase{"NoSuchSequence", "\x82\xa0\xff", false},
+                                         RefuteCase{"PrivateUseArea", "\xf0\x40", false},
+                                         RefuteCase{"Escape", "\x1b[31m\x82\xa0", false},
+                                         RefuteCase{"Nul", std::string("a\0b", 3), false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -61,7 +61,18 @@ class PlainTextTest : public QObject {
 private slots:
     void shownLiterally_data();
     void shownLiterally();
+    void aByteOrderMarkShowsNothing();
 };
+
+void PlainTextTest::aByteOrderMarkShowsNothing() {
+    WindowFixture w;
+    w.form->reader().loadFile(w.file(QStringLiteral("bom.txt"), "\xEF\xBB\xBF"
+                                                                "first\nsecond\n"));
+    // The three bytes stay in the line and count in its length; nothing shows for them.
+    QCOMPARE(w.form->reader().lines().lineAt(0).size(), std::size_t{8});
+    QCOMPARE(w.form->bar()->text(), QStringLiteral("first"));
+    QCOMPARE(accessibleName(w.form->bar()), QStringLiteral("first"));
+}
 
 void PlainTextTest::shownLiterally_data() {
     QTest::addColumn<QString>("text");
