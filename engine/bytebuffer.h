@@ -4,22 +4,22 @@
 
 namespace qirt {
 
-// A zero-filled block of bytes taken straight from the kernel, so that a large file's
-// buffer can be backed by huge pages. Move-only.
+// A zero-filled block of bytes taken straight from the kernel: it costs only the pages that
+// are touched, and it can be faulted in ahead of its use. Move-only.
 class ByteBuffer {
 public:
     ByteBuffer() = default;
-    enum class Pages { Huge, Small };
 
-    // Throws std::bad_alloc when the memory cannot be had. Pages::Huge backs a buffer of
-    // 2 MiB or more with huge pages where the kernel allows it; Pages::Small never does,
-    // so that a buffer that may stay nearly empty costs only the pages it touches.
-    explicit ByteBuffer(std::size_t size, Pages pages = Pages::Huge);
+    // Throws std::bad_alloc when the memory cannot be had.
+    explicit ByteBuffer(std::size_t size);
     ByteBuffer(ByteBuffer&& other) noexcept;
     ByteBuffer& operator=(ByteBuffer&& other) noexcept;
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
     ~ByteBuffer();
+
+    // Backs bytes [from, to) with memory now, so that writing them later takes no page faults.
+    void populate(std::size_t from, std::size_t to) noexcept;
 
     char* data() noexcept { return data_; }
     const char* data() const noexcept { return data_; }
@@ -30,7 +30,6 @@ private:
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t mapped_ = 0;
 };
 
 } // namespace qirt

@@ -8,9 +8,7 @@
 namespace qirt {
 
 // The byte offset at which each line starts, 8 bytes a line. Stored in fixed blocks of 2 MiB
-// so that growing it never copies what is already there, and backed by huge pages past the
-// first block: a large file has millions of lines, and page faults would cost more than the
-// splitting itself.
+// so that growing it never copies what is already there.
 class LineIndex {
 public:
     std::int64_t size() const noexcept { return size_; }

@@ -3,6 +3,9 @@
 #include "failure.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -85,6 +88,49 @@ private:
 
 constexpr std::size_t kChunk = std::size_t{8} << 20;
 
+// Faults in fresh memory for a large buffer on two threads at once, which the reads into it
+// then take no faults on: in a virtual machine, faulting memory in costs more than reading
+// and splitting the bytes. A second thread faults the buffer in from its end down; the reader
+// faults in each chunk just before reading into it, unless the second thread already has.
+class Prefault {
+public:
+    explicit Prefault(ByteBuffer& buffer) : buffer_(buffer), low_(buffer.size()) {
+        if (buffer.size() >= kChunk * 4) {
+            thread_ = std::thread([this] { fromTheEnd(); });
+        }
+    }
+    Prefault(const Prefault&) = delete;
+    Prefault& operator=(const Prefault&) = delete;
+    ~Prefault() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    // Faults in [from, to) of the buffer where the other thread has not.
+    void before(std::size_t from, std::size_t to) noexcept {
+        buffer_.populate(from, std::min(to, low_.load()));
+    }
+
+private:
+    void fromTheEnd() noexcept {
+        constexpr std::size_t kStep = std::size_t{16} << 20;
+        std::size_t low = buffer_.size();
+        while (low > 0 && !stop_) {
+            const std::size_t from = low > kStep ? low - kStep : 0;
+            buffer_.populate(from, low);
+            low = from;
+            low_ = low;
+        }
+    }
+
+    ByteBuffer& buffer_;
+    std::atomic<std::size_t> low_;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
 } // namespace
 
 // Builds a LineList from bytes that arrive a chunk at a time, splitting each chunk while it is
@@ -93,12 +139,15 @@ class LineReader {
 public:
     LineReader(std::size_t size, std::int64_t maxLines) : maxLines_(maxLines) {
         list_.bytes_ = ByteBuffer(size);
+        prefault_.emplace(list_.bytes_);
         if (size != 0) {
             list_.starts_.push(0);
         }
     }
 
     char* data() { return list_.bytes_.data(); }
+    // Readies bytes [from, to) of the buffer for a read into them.
+    void prepare(std::size_t from, std::size_t to) { prefault_->before(from, to); }
 
     // Splits bytes [from, to); returns false once a NUL has ended the text.
     bool split(std::uint64_t from, std::uint64_t to) {
@@ -121,6 +170,7 @@ public:
         if (starts.size() > maxLines_) {
             return false;
         }
+        prefault_.reset();
         list_.textEnd_ = end_;
         list_.encoding_ =
             detectEncoding(std::string_view(list_.bytes_.data(), static_cast<std::size_t>(end_)));
@@ -145,6 +195,7 @@ private:
     }
 
     LineList list_;
+    std::optional<Prefault> prefault_;
     std::int64_t maxLines_;
     std::uint64_t end_ = 0;
 };
@@ -218,6 +269,7 @@ LineList LineList::readSized(int fd, std::uint64_t size, const std::string& path
     // read() returns at most about 2 GiB, and the file may shrink meanwhile.
     while (got < size) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - got));
+        reader.prepare(static_cast<std::size_t>(got), static_cast<std::size_t>(got) + want);
         const ssize_t n = ::read(fd, reader.data() + got, want);
         if (n < 0 && errno == EINTR) {
             continue;

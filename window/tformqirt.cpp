@@ -10,8 +10,10 @@
 #include "urilist.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
@@ -20,7 +22,11 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <exception>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
+#include <utility>
 
 TFormQIRT* FormQIRT = nullptr;
 
@@ -46,7 +52,8 @@ void setLabelText(QLabel* label, std::string_view text) {
     }
 }
 
-// Files at least this large may take a moment to read: the pointer shows that the window is busy.
+// Files at least this large may take a moment to read: they are read on another thread while
+// the window goes on answering, and the pointer shows that it is busy.
 constexpr off_t kBusyFileSize = off_t{16} << 20;
 
 const QString kUriList = QStringLiteral("text/uri-list");
@@ -179,6 +186,10 @@ void TFormQIRT::dropEvent(QDropEvent* event) {
 }
 
 void TFormQIRT::takeDrop() {
+    if (loading_) {
+        ++waitingDrops_;
+        return;
+    }
     // One call was queued for each drop, so there is always one waiting.
     std::vector<std::string> names = std::move(drops_.front());
     drops_.pop_front();
@@ -190,12 +201,62 @@ void TFormQIRT::WMDropFiles(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
             struct stat st {};
             if (stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-                const BusyCursor busy(st.st_size >= kBusyFileSize);
-                reader_.loadFile(name);
+                reader_.loadLines(st.st_size >= kBusyFileSize ? readWhileAnswering(name)
+                                                              : qirt::LineList::read(name));
             }
             QCoreApplication::processEvents();
         }
     });
+}
+
+qirt::LineList TFormQIRT::readWhileAnswering(const std::string& path) {
+    std::optional<qirt::LineList> lines;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::thread reading([&] {
+        try {
+            lines = qirt::LineList::read(path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Posted, so it is seen even if the read ends before the loop has started.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    {
+        const BusyCursor busy(true);
+        loading_ = true;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        reading.join();
+        loading_ = false;
+    }
+    afterLoading();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return std::move(*lines);
+}
+
+void TFormQIRT::afterLoading() {
+    // What came meanwhile and waited: ticks as one, drops in their order, a close.
+    if (std::exchange(tickDue_, false)) {
+        QMetaObject::invokeMethod(this, "Timer1Timer", Qt::QueuedConnection);
+    }
+    for (; waitingDrops_ > 0; --waitingDrops_) {
+        QMetaObject::invokeMethod(this, "takeDrop", Qt::QueuedConnection);
+    }
+    if (std::exchange(closeDue_, false)) {
+        QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+    }
+}
+
+void TFormQIRT::closeEvent(QCloseEvent* event) {
+    // A read under way ends first; the window closes right after it.
+    if (loading_) {
+        closeDue_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TFormQIRT::showEvent(QShowEvent* event) {
@@ -293,6 +354,10 @@ void TFormQIRT::TimerClick() {
 }
 
 void TFormQIRT::Timer1Timer() {
+    if (loading_) {
+        tickDue_ = true; // as a busy thread's ticks: held, and as one
+        return;
+    }
     tickFrom_ = reader_.position();
     guarded(errors_, [this] { reader_.timer1Timer(); });
     tickFrom_.reset();

@@ -78,11 +78,17 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormShow();
     // Handles the oldest drop that is waiting.
     Q_INVOKABLE void takeDrop();
+    // Reads a large file on another thread while this one goes on painting and answering the
+    // window system and assistive technologies, without taking user input. The reader's
+    // lines stay whole meanwhile; the new ones replace them in one step afterwards.
+    qirt::LineList readWhileAnswering(const std::string& path);
+    void afterLoading();
     void acceptFileDrag(QDropEvent* event);
     void readDecimalSeparator();
 
@@ -108,6 +114,11 @@ private:
     std::optional<int> userMovedTo_;
     // While a tick of auto-advance is handled: the line it started from.
     std::optional<int> tickFrom_;
+    // While a large file is read, and what waits for the read to end.
+    bool loading_ = false;
+    bool tickDue_ = false;
+    int waitingDrops_ = 0;
+    bool closeDue_ = false;
     QMenu* PopupMenu1;
     IntervalTimer* Timer1;
     ApplicationEvents* ApplicationEvents1;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -150,6 +151,29 @@ TEST_F(LoadFile, LineEndsAndNulAcrossReadChunks) {
     EXPECT_EQ(list.lineAt(0).size(), chunk - 1);
     EXPECT_EQ(list.lineAt(1), "b");
     EXPECT_EQ(list.lineAt(2).size(), chunk);
+}
+
+// A file larger than the memory the program may have fails as a file that cannot be opened,
+// and the lines loaded before stay: the allocation fails, and nothing is killed for it. The
+// limit is set in a child process, as prlimit --as would.
+TEST_F(LoadFile, LargerThanTheMemoryAllowedFailsAndKeepsTheFormerLines) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string small = write("small.txt", "kept\n");
+    // 3 GiB that take no disk: the allocation comes before the first byte is read.
+    const std::string huge = (dir_ / "huge.txt").string();
+    ASSERT_EQ(truncate(write("huge.txt", "x").c_str(), off_t{3} << 30), 0);
+    const auto underALimit = [&] {
+        LineList list = LineList::read(small);
+        const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+        setrlimit(RLIMIT_AS, &limit);
+        const bool failedRight =
+            messageOf([&] { list.load(huge); }) == "ファイル " + huge + " は開けません";
+        std::exit(failedRight && all(list) == Lines{"kept"} ? 0 : 1);
+    };
+    EXPECT_EXIT(underALimit(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LoadFile, MoreLinesThanThePositionCanIndexFail) {

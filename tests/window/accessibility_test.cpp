@@ -11,15 +11,6 @@
 
 namespace {
 
-// A timer that ticks only when the test says so.
-class ManualTimer : public IntervalTimer {
-public:
-    void tick() { emit timeout(); }
-
-protected:
-    bool restart(std::uint32_t) override { return true; }
-};
-
 QString description(QWidget* widget) {
     return widget->accessibleDescription();
 }

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QSlider>
 #include <QStringEncoder>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -48,7 +49,46 @@ private slots:
     void shiftJisAndUtf8FilesBothReadRight();
     void uriList_data();
     void uriList();
+    void aBigFileLoadsWhileTheWindowAnswers();
 };
+
+void DropTest::aBigFileLoadsWhileTheWindowAnswers() {
+    auto* timer = new ManualTimer;
+    WindowFixture w(timer);
+    drop(*w.form, {w.file(QStringLiteral("small.txt"), "old line\n")});
+    w.form->timerItem()->trigger(); // auto-advance on; its ticks come from the test
+    // 256 MiB of text: its read takes long enough to be seen from the event loop.
+    QByteArray block;
+    for (int i = 0; i < 4096; ++i) {
+        block += "big line " + QByteArray::number(i).rightJustified(54, '0') + "\n";
+    }
+    const std::string big = w.file(QStringLiteral("big.txt"), block);
+    {
+        QFile f(QString::fromStdString(big));
+        QVERIFY(f.open(QIODevice::Append));
+        for (int i = 1; i < 1024; ++i) {
+            f.write(block);
+        }
+    }
+    int linesMeanwhile = -1;
+    QString titleMeanwhile;
+    QTimer::singleShot(0, [&] {
+        // The window answers: the former lines are still there, whole, and what the bar shows
+        // can be read; ticks that fall due wait.
+        linesMeanwhile = static_cast<int>(w.form->reader().lines().count());
+        titleMeanwhile = w.form->bar()->accessibleName();
+        timer->tick();
+        timer->tick();
+    });
+    w.form->WMDropFiles({big});
+    QCOMPARE(linesMeanwhile, 1);
+    QCOMPARE(titleMeanwhile, QStringLiteral("old line"));
+    QVERIFY(w.boxes.empty());
+    QCOMPARE(w.form->reader().lines().count(), std::int64_t{4096} * 1024);
+    // Loaded, at line 0, then the two ticks that fell due came as one: line 1.
+    QCOMPARE(w.form->reader().position(), 1);
+    QCOMPARE(w.title(), QStringLiteral("big line ") + QString(53, QLatin1Char('0')) + "1");
+}
 
 void DropTest::dropCases_data() {
     QTest::addColumn<bool>("longerFileFirst");

@@ -13,6 +13,15 @@
 #include <string>
 #include <vector>
 
+// A timer that ticks only when the test says so.
+class ManualTimer : public IntervalTimer {
+public:
+    void tick() { emit timeout(); }
+
+protected:
+    bool restart(std::uint32_t) override { return true; }
+};
+
 // One shown window with its error boxes caught instead of shown, and a folder for files.
 struct WindowFixture {
     struct Box {

@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""A big file dropped on the bar: while it loads, the window goes on answering, so the bar's
+text can be read over AT-SPI at any moment (the former line, until the new one replaces it),
+and when the load is done the first line of the big file shows."""
+import os
+import tempfile
+import time
+
+import harness
+
+# Long enough to read that a window frozen by it would be seen: 2 GiB of 64-byte lines.
+SIZE = 2 << 30
+SLOW = 0.5  # seconds: an answer later than this is a window that does not answer
+
+
+def big_file(folder: str) -> str:
+    path = os.path.join(folder, "big.txt")
+    block = b"".join(b"big line %054d\n" % i for i in range(1 << 14))
+    with open(path, "wb") as f:
+        for _ in range(SIZE // len(block)):
+            f.write(block)
+    return path
+
+
+def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
+    tmp = tempfile.mkdtemp(prefix="qirt-big-")
+    try:
+        qirt.drop([harness.write(os.path.join(tmp, "small.txt"), b"the small file\n")])
+        qirt.wait_title("the small file")
+        path = big_file(tmp)
+        bar = harness.accessible_bar()
+        qirt.drop([path])
+        released = time.monotonic()
+        slowest, answers = 0.0, 0
+        while True:
+            asked = time.monotonic()
+            title = bar.name
+            slowest = max(slowest, time.monotonic() - asked)
+            answers += 1
+            if title != "the small file":
+                break
+            if time.monotonic() - released > 60:
+                harness.fail("the big file did not load within a minute")
+            time.sleep(0.05)
+        loaded = time.monotonic() - released
+        print(f"loaded in {loaded:.2f} s; {answers} answers, the slowest in {slowest:.3f} s", flush=True)
+        if title != "big line " + "0" * 54:
+            harness.fail(f"the bar shows {title!r} after the load")
+        if slowest > SLOW:
+            harness.fail(f"an answer took {slowest:.2f} s while the file loaded: the window froze")
+    finally:
+        for name in os.listdir(tmp):
+            os.remove(os.path.join(tmp, name))
+
+
+if __name__ == "__main__":
+    harness.run(test)
