@@ -95,9 +95,11 @@ bool isUtf8(std::string_view bytes) noexcept {
 
 namespace {
 
-// How much of the text candidates are decoded and scored in: enough for any real text to
-// show its language, and a bound on the cost.
-constexpr std::size_t kWeighedSample = std::size_t{16} << 10;
+// How much of the text candidates are decoded and scored in: a thousand characters and more,
+// enough for any real text to show its language, and a bound on the cost.
+constexpr std::size_t kWeighedSample = std::size_t{4} << 10;
+// How much of the text the detector reads.
+constexpr std::size_t kDetectorSample = std::size_t{64} << 10;
 // A double-byte reading must be this plausible to overrule a single-byte code page.
 constexpr double kConvincing = 0.5;
 
@@ -151,7 +153,10 @@ Encoding detectEncoding(std::string_view text) {
     if (isUtf8(sample)) {
         return Encoding::utf8();
     }
-    const std::optional<Encoding> answer = knownEncoding(detectorAnswer(sample));
+    // The detector's time grows with what it is given, up to 20 ms a MiB on repetitive text;
+    // 64 KiB is plenty for any real text to show its encoding.
+    const std::optional<Encoding> answer =
+        knownEncoding(detectorAnswer(sample.substr(0, std::min(sample.size(), kDetectorSample))));
     // The detector's answer stands unless the bytes refute it or another double-byte encoding
     // reads them as cleanly; then every clean candidate is scored by how much of its text is
     // made of the characters that real text of its language is mostly made of.

@@ -166,6 +166,7 @@ class Qirt:
             time.sleep(0.03)
         time.sleep(0.3)
         d.xdotool("mouseup", "1")
+        self.released = time.monotonic()  # when the user let go: what a drop is timed from
         if source.stdout.readline().strip() != "dropped":
             fail("the drag did not end")
         source.kill()

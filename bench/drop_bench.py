@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""What a user waits for: a file dropped on the bar of a freshly started qirt, from the release
+of the mouse button to the first line in the bar (read over AT-SPI, polled every 2 ms, after
+0.1 s every 10 ms), in the
+real window under Xvfb with openbox, the drop a real drag from another program. Beside it, in
+the same run, `wc -l` on the same file, warm in the page cache like the dropped one. Five runs
+of each, medians and the ratio.
+
+    dbus-run-session -- /usr/bin/python3 bench/drop_bench.py build/window/qirt [SIZE_MIB...]
+
+Sizes default to 1, 10, 100, 1024 and 4096 MiB of 40-byte lines.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import harness  # noqa: E402
+
+RUNS = 5
+
+
+def make(folder: str, mib: int) -> str:
+    path = os.path.join(folder, f"{mib}MiB.txt")
+    block = b"".join(b"line %034d\n" % i for i in range(1 << 14))  # 40-byte lines
+    with open(path, "wb") as f:
+        for _ in range((mib << 20) // len(block)):
+            f.write(block)
+    subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
+    return path
+
+
+def wc(path: str) -> float:
+    start = time.monotonic()
+    subprocess.run(["wc", "-l", path], stdout=subprocess.DEVNULL, check=True)
+    return time.monotonic() - start
+
+
+def drop(binary: str, path: str, first: str) -> float:
+    desktop = harness.Desktop()
+    try:
+        qirt = harness.Qirt(desktop, binary)
+        bar = harness.wait_for(harness.accessible_bar, 10, "the bar", interval=0.05)
+        qirt.drop([path])
+        while bar.name != first:
+            if time.monotonic() - qirt.released > 120:
+                harness.fail(f"the first line did not show within 2 minutes: {bar.name!r}")
+            # Finely at first; then more coarsely, so that the polling takes no core from qirt.
+            time.sleep(0.002 if time.monotonic() - qirt.released < 0.1 else 0.01)
+        return time.monotonic() - qirt.released
+    finally:
+        desktop.close()
+
+
+def main() -> None:
+    binary = os.path.abspath(sys.argv[1])
+    sizes = [int(s) for s in sys.argv[2:]] or [1, 10, 100, 1024, 4096]
+    folder = tempfile.mkdtemp(prefix="qirt-dropbench-")
+    print("| file | `wc -l` (median) | drop to first line (median, min–max) | ratio |")
+    print("|---|---|---|---|")
+    for mib in sizes:
+        path = make(folder, mib)
+        first = "line " + "0" * 34
+        drops, wcs = [], []
+        for _ in range(RUNS):
+            wcs.append(wc(path))
+            drops.append(drop(binary, path, first))
+        d, w = statistics.median(drops), statistics.median(wcs)
+        print(f"| {mib} MiB | {w * 1000:.0f} ms | {d * 1000:.0f} ms ({min(drops) * 1000:.0f}–"
+              f"{max(drops) * 1000:.0f}) | {d / w:.1f} × |", flush=True)
+        os.remove(path)
+
+
+if __name__ == "__main__":
+    main()
