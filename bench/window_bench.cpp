@@ -29,7 +29,7 @@ std::string writeFile(const QTemporaryDir& dir, const char* name, const std::str
     return path;
 }
 
-void notch(TFormQIRT& form, int dy) {
+void notch(const TFormQIRT& form, int dy) {
     QWheelEvent event(QPointF(300, 13), QPointF(300, 13), QPoint(), QPoint(0, dy), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(form.bar(), &event);
@@ -43,6 +43,8 @@ struct Window {
 };
 
 // A notch on line 20 million of a 1 GiB file of 40-byte lines, forward and back.
+// cppcheck sees no benchmark headers, so it cannot tell that the loop over state changes it.
+// cppcheck-suppress constParameterCallback
 void BM_NotchOnLine20MillionOf1GiB(benchmark::State& state) {
     Window w;
     std::string block;
@@ -61,6 +63,7 @@ void BM_NotchOnLine20MillionOf1GiB(benchmark::State& state) {
 BENCHMARK(BM_NotchOnLine20MillionOf1GiB)->Unit(benchmark::kMicrosecond);
 
 // A notch sideways into a 100 MB line of "あ" (UTF-8), forward and back.
+// cppcheck-suppress constParameterCallback
 void BM_NotchOnA100MBLine(benchmark::State& state) {
     Window w;
     w.form->reader().loadFile(writeFile(w.dir, "long.txt", "\xe3\x81\x82", 100000000 / 3));
@@ -74,6 +77,7 @@ void BM_NotchOnA100MBLine(benchmark::State& state) {
 BENCHMARK(BM_NotchOnA100MBLine)->Unit(benchmark::kMicrosecond);
 
 // A tick of auto-advance at speed 1 (0.1 s a line) through mixed lines.
+// cppcheck-suppress constParameterCallback
 void BM_TickAtSpeed1(benchmark::State& state) {
     Window w;
     std::string block;

@@ -218,9 +218,12 @@ def find_accessible(predicate):
             node = stack.pop()
             if node is None:
                 continue
-            if predicate(node):
-                return node
-            stack.extend(node[i] for i in range(node.childCount))
+            try:
+                if predicate(node):
+                    return node
+                stack.extend(node[i] for i in range(node.childCount))
+            except Exception:  # noqa: BLE001 - a node that went away meanwhile (GLib.GError)
+                continue
     return None
 
 

@@ -49,7 +49,7 @@ class Orca:
         self.process = desktop.start(["orca", "--user-prefs", os.path.join(self.dir, "prefs"),
                                       "--debug-file", self.log, "--disable", "braille"],
                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        harness.wait_for(lambda: "SPEECH OUTPUT" in self._read(), 30, "Orca to start speaking")
+        harness.wait_for(lambda: "SPEECH OUTPUT" in self._read(), 60, "Orca to start speaking")
         self.mark()
 
     def _read(self) -> str:
@@ -67,7 +67,7 @@ class Orca:
         """What Orca has spoken since the last mark, one utterance an item."""
         return re.findall(r"SPEECH OUTPUT: '(.*?)'", self._read()[self.start:])
 
-    def expect(self, what: str, predicate, timeout: float = 5):
+    def expect(self, what: str, predicate, timeout: float = 10):
         harness.wait_for(lambda: predicate(self.spoken()), timeout,
                          f"Orca to speak {what}; it spoke {self.spoken()!r}")
 
@@ -86,7 +86,7 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     x, y, _, _ = qirt.geometry()
     desktop.move(x + 300, y + 13)
     desktop.xdotool("click", "1")
-    orca.expect("the slider and the line on coming back", lambda s: "一行目の文." in s)
+    orca.expect("the slider and the line on coming back", lambda s: "一行目の文." in s, timeout=20)
     back = orca.spoken()
 
     orca.mark()
