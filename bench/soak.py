@@ -23,7 +23,7 @@ def rss_kib(pid: int) -> int:
 
 
 def soak(seconds: float):
-    def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
+    def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
         tmp = tempfile.mkdtemp(prefix="qirt-soak-")
         lines = []
         for i in range(2000):
@@ -35,15 +35,7 @@ def soak(seconds: float):
         qirt.drop([path])
         harness.wait_for(lambda: qirt.title() != "", 10, "the first line")
 
-        desktop.xdotool("windowsize", qirt.window, "800", "80")
-        harness.wait_for(lambda: qirt.geometry()[3] == 80, 5, "the window to grow")
-        x, y, _, _ = qirt.geometry()
-        desktop.move(x + 700, y + 55)
-        desktop.xdotool("click", "3")
-        time.sleep(0.5)
-        desktop.xdotool("key", "Down", "Return")  # "タイマー"
-        time.sleep(0.3)
-        desktop.xdotool("key", "Tab", "Home")  # speed 1: 0.1 s a line
+        qirt.start_auto_advance(fastest=True)  # speed 1: 0.1 s a line
         pid = qirt.process.pid
         start = time.monotonic()
         samples = []

@@ -6,8 +6,8 @@
 #include "failure.h"
 #include "fuzzing.h"
 #include "linelist.h"
+#include "nullwindow.h"
 #include "reader.h"
-#include "windowport.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,26 +15,13 @@
 
 namespace {
 
-class FuzzWindow : public qirt::WindowPort {
+// The window of the fuzzing: every interval the engine asks for must be one of its own.
+class FuzzWindow : public NullWindow {
 public:
-    void setTitle(std::string_view bytes) override { title = bytes; }
-    int outerWidth() const override { return width; }
-    void setLabelP(std::string_view) override {}
-    void setTrackBarPMax(int) override {}
-    void setTrackBarPPosition(int) override {}
-    bool timerChecked() const override { return checked; }
-    int speed() const override { return speedPosition; }
-    void setSpeedControlsVisible(bool) override {}
-    void setLabelT(std::string_view) override {}
     bool setTimerInterval(std::uint32_t ms) override {
         require(ms >= 20 && ms <= 2000);
         return true;
     }
-
-    std::string_view title;
-    int width = 800;
-    bool checked = false;
-    int speedPosition = 10;
 };
 
 // Reads the program one value at a time; past the end every value is 0.
@@ -171,6 +158,7 @@ void checkState(const qirt::Reader& reader, const FuzzWindow& window) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzWindow window;
+    window.checked = false; // as in the window, "タイマー" starts unchecked
     qirt::Reader reader(window);
     Program program(data, size);
     for (int steps = 0; steps < 200 && !program.done(); ++steps) {

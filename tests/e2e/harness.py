@@ -172,6 +172,23 @@ class Qirt:
         source.kill()
         source.wait()
 
+    def start_auto_advance(self, fastest: bool = False) -> None:
+        """As a user turns it on: the window made taller, a right click below the bar, the
+        popup menu's one item "タイマー"; with fastest, the speed slider to its start, 0.1 s a
+        line."""
+        d = self.desktop
+        d.xdotool("windowsize", self.window, "800", "80")
+        wait_for(lambda: self.geometry()[3] == 80, 5, "the window to grow")
+        x, y, _, _ = self.geometry()
+        d.move(x + 700, y + 55)
+        d.xdotool("click", "3")
+        time.sleep(0.5)
+        d.xdotool("key", "Down", "Return")
+        time.sleep(0.3)
+        if fastest:
+            d.xdotool("key", "Tab", "Home")
+            time.sleep(0.2)
+
     def close_by_button(self) -> int:
         x, y, w, _ = self.geometry()
         self.desktop.move(x + w - 15, y + 13)

@@ -8,23 +8,14 @@ import time
 import harness
 
 
-def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
+def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     tmp = tempfile.mkdtemp(prefix="qirt-timer-")
     long_line = "".join(chr(ord("a") + i % 26) for i in range(150))
     path = harness.write(os.path.join(tmp, "auto.txt"), ("first\r\n" + long_line + "\r\nlast\r\n").encode())
     qirt.drop([path])
     qirt.wait_title("first")
 
-    desktop.xdotool("windowsize", qirt.window, "800", "80")
-    harness.wait_for(lambda: qirt.geometry()[3] == 80, 5, "the window to grow")
-    x, y, _, _ = qirt.geometry()
-    desktop.move(x + 700, y + 55)
-    desktop.xdotool("click", "3")  # the popup menu, over the client area
-    time.sleep(0.5)
-    desktop.xdotool("key", "Down", "Return")  # its one item, "タイマー"
-    time.sleep(0.3)
-    desktop.xdotool("key", "Tab", "Home")  # to the speed slider, and to its start: 0.1 s a line
-    time.sleep(0.2)
+    qirt.start_auto_advance(fastest=True)
 
     seen = []
     deadline = time.monotonic() + 2.5

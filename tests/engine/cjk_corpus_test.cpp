@@ -2,15 +2,14 @@
 // documentation and translations) in every encoding it is written in: each file must read
 // back as the text it was made from.
 #include "encoding.h"
+#include "engineutil.h"
 #include "textdecoder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iconv.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -31,33 +30,6 @@ void PrintTo(const CorpusFile& file, std::ostream* os) {
 std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string converted(const std::string& utf8, const std::string& to) {
-    iconv_t cd = iconv_open(to.c_str(), "UTF-8");
-    std::string out(utf8.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t result = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (result == static_cast<std::size_t>(-1)) {
-        return {};
-    }
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
-std::string withCrLf(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\n') {
-            out += '\r';
-        }
-        out += c;
-    }
-    return out;
 }
 
 std::vector<CorpusFile> corpus() {
@@ -107,8 +79,7 @@ TEST_P(CjkCorpus, ReadsRight) {
         bytes = "\xEF\xBB\xBF" + utf8;
         expected = bytes;
     } else {
-        bytes = converted(utf8, file.encoding);
-        ASSERT_FALSE(bytes.empty()) << "the text does not fit " << file.encoding;
+        bytes = convert(utf8, file.encoding.c_str());
     }
     const qirt::Encoding found = qirt::detectEncoding(bytes);
     qirt::TextDecoder decoder(found);

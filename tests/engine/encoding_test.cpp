@@ -1,5 +1,6 @@
 #include "candidates.h"
 #include "encoding.h"
+#include "engineutil.h"
 #include "linelist.h"
 #include "text.h"
 #include "textdecoder.h"
@@ -23,37 +24,6 @@ std::string fixture(const std::string& name) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// The UTF-8 text in another encoding, converted by iconv as a user's tool would.
-std::string convert(const std::string& utf8, const char* to) {
-    iconv_t cd = iconv_open(to, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) { // NOLINT
-        throw std::runtime_error(std::string("no converter to ") + to);
-    }
-    std::string out(utf8.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) {
-        throw std::runtime_error(std::string("cannot convert to ") + to);
-    }
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
-std::string withCrLf(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\n') {
-            out += '\r';
-        }
-        out += c;
-    }
-    return out;
 }
 
 struct CorpusCase {
@@ -290,15 +260,7 @@ class DoubtfulText : public testing::TestWithParam<DoubtfulCase> {};
 // bytes: the candidates are weighed, and the text reads right.
 TEST_P(DoubtfulText, ReadsRight) {
     const DoubtfulCase& c = GetParam();
-    iconv_t cd = iconv_open(c.encoding, "UTF-8");
-    std::string bytes(c.utf8.size() * 2, '\0');
-    char* in = const_cast<char*>(c.utf8.data());
-    std::size_t inLeft = c.utf8.size();
-    char* out = bytes.data();
-    std::size_t outLeft = bytes.size();
-    ASSERT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), static_cast<std::size_t>(-1));
-    iconv_close(cd);
-    bytes.resize(bytes.size() - outLeft);
+    const std::string bytes = convert(c.utf8, c.encoding);
     const Encoding found = qirt::detectEncoding(bytes);
     EXPECT_EQ(qirt::TextDecoder(found).toUtf8(bytes), c.utf8) << "read as " << found.name;
 }

@@ -15,12 +15,14 @@ public:
     void setLabelP(std::string_view) override {}
     void setTrackBarPMax(int) override {}
     void setTrackBarPPosition(int) override {}
-    bool timerChecked() const override { return true; }
-    int speed() const override { return 10; }
+    bool timerChecked() const override { return checked; }
+    int speed() const override { return speedPosition; }
     void setSpeedControlsVisible(bool) override {}
     void setLabelT(std::string_view) override {}
     bool setTimerInterval(std::uint32_t) override { return true; }
 
     std::string_view title;
     int width = 800;
+    bool checked = true;
+    int speedPosition = 10;
 };
