@@ -161,7 +161,10 @@ Encoding detectEncoding(std::string_view text) {
     // reads them as cleanly; then every clean candidate is scored by how much of its text is
     // made of the characters that real text of its language is mostly made of.
     const std::string_view head = sample.substr(0, std::min(sample.size(), kWeighedSample));
-    const bool answerReads = answer && decodeStrictly(*answer, head).has_value();
+    const bool answerIsSingleByte =
+        answer && answer->boundary.family() == CharBoundary::Family::SingleByte;
+    // A double-byte answer is one of the candidates, and is decoded with them.
+    bool answerReads = answerIsSingleByte && decodeStrictly(*answer, head).has_value();
     std::optional<Encoding> best;
     double bestScore = -1;
     int clean = 0;
@@ -173,13 +176,14 @@ Encoding detectEncoding(std::string_view text) {
         ++clean;
         const double score = plausibility(*decoded, candidate.language);
         const bool isAnswer = answer && answer->name == candidate.encoding.name;
+        answerReads = answerReads || isAnswer;
         // Ties go to the detector's answer, then to the earlier candidate.
         if (score > bestScore || (score == bestScore && isAnswer)) {
             best = candidate.encoding;
             bestScore = score;
         }
     }
-    if (answerReads && answer->boundary.family() == CharBoundary::Family::SingleByte) {
+    if (answerReads && answerIsSingleByte) {
         return best && bestScore >= kConvincing ? *best : *answer;
     }
     if (answerReads && clean <= 1) {

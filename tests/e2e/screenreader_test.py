@@ -67,6 +67,15 @@ class Orca:
         """What Orca has spoken since the last mark, one utterance an item."""
         return re.findall(r"SPEECH OUTPUT: '(.*?)'", self._read()[self.start:])
 
+    def expect_once(self, what: str, utterance: str, timeout: float = 10):
+        """Waits for utterance, then fails unless it was said once, with no bare line number."""
+        self.expect(what, lambda s: utterance in s, timeout)
+        time.sleep(0.5)
+        spoken = self.spoken()
+        if spoken.count(utterance) != 1 or any(re.fullmatch(r"\d+\.?", s) for s in spoken):
+            harness.fail(f"Orca spoke {spoken!r}: {utterance!r} once, and no number alone")
+        return spoken
+
     def expect(self, what: str, predicate, timeout: float = 10):
         harness.wait_for(lambda: predicate(self.spoken()), timeout,
                          f"Orca to speak {what}; it spoke {self.spoken()!r}")
@@ -92,12 +101,7 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     orca.mark()
     qirt.wheel(5)
     qirt.wait_title("二行目の文")
-    orca.expect("the next line after a wheel step", lambda s: "二行目の文" in s)
-    time.sleep(0.5)
-    spoken = orca.spoken()
-    if spoken.count("二行目の文") != 1 or any(re.fullmatch(r"\d+\.?", s) for s in spoken):
-        harness.fail(f"after a wheel step Orca spoke {spoken!r}: the line once, nothing else")
-    wheel_step = spoken
+    wheel_step = orca.expect_once("the next line after a wheel step", "二行目の文")
 
     orca.mark()
     qirt.wheel(5)
@@ -109,11 +113,7 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     orca.mark()
     desktop.xdotool("key", "Down")
     qirt.wait_title("最後の行")
-    orca.expect("the line number and the new line after the Down key", lambda s: "4行目 最後の行" in s)
-    time.sleep(0.5)
-    down_key = orca.spoken()
-    if down_key.count("4行目 最後の行") != 1 or any(re.fullmatch(r"\d+\.?", s) for s in down_key):
-        harness.fail(f"after the Down key Orca spoke {down_key!r}: the number and the line, once")
+    down_key = orca.expect_once("the line number and the new line after the Down key", "4行目 最後の行")
 
     # "タイマー" from the popup menu, below the bar: auto-advance, one line a second.
     qirt.start_auto_advance()
