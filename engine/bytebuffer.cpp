@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <sys/mman.h>
 #include <utility>
@@ -22,14 +23,50 @@ ByteBuffer::ByteBuffer(std::size_t size) {
     size_ = size;
 }
 
+ByteBuffer ByteBuffer::mapFile(int fd, std::size_t size) {
+    ByteBuffer buffer;
+    if (size == 0) {
+        return buffer;
+    }
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    buffer.data_ = static_cast<char*>(p);
+    buffer.size_ = size;
+    buffer.mapsFile_ = true;
+    return buffer;
+}
+
+bool ByteBuffer::copyInPlace() noexcept {
+    if (!mapsFile_) {
+        return true;
+    }
+    mapsFile_ = false;
+    void* own = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (own != MAP_FAILED) {
+        std::memcpy(own, data_, size_);
+        // Moving the copy's pages over the file's swaps the one for the other in one step.
+        if (mprotect(own, size_, PROT_READ) == 0 &&
+            mremap(own, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, data_) != MAP_FAILED) {
+            return true;
+        }
+        munmap(own, size_);
+    }
+    release();
+    return false;
+}
+
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapsFile_(std::exchange(other.mapsFile_, false)) {}
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
     if (this != &other) {
         release();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        mapsFile_ = std::exchange(other.mapsFile_, false);
     }
     return *this;
 }
@@ -59,6 +96,7 @@ void ByteBuffer::release() noexcept {
     if (data_ != nullptr) {
         munmap(data_, size_);
         data_ = nullptr;
+        mapsFile_ = false;
     }
 }
 

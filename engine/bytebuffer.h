@@ -4,8 +4,9 @@
 
 namespace qirt {
 
-// A zero-filled block of bytes taken straight from the kernel: it costs only the pages that
-// are touched, and it can be faulted in ahead of its use. Move-only.
+// A block of bytes taken straight from the kernel: zero-filled memory that costs only the pages
+// that are touched and can be faulted in ahead of its use, or a read-only mapping of a file.
+// Move-only.
 class ByteBuffer {
 public:
     ByteBuffer() = default;
@@ -17,6 +18,17 @@ public:
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
     ~ByteBuffer();
+
+    // The first size bytes of the file open on fd, read-only, without copying them. Reading a
+    // byte that the file no longer holds ends the program with SIGBUS: the caller keeps the
+    // file from changing meanwhile. Throws std::bad_alloc when it cannot be mapped.
+    static ByteBuffer mapFile(int fd, std::size_t size);
+    // Whether the bytes are a file's mapping rather than memory of their own.
+    bool mapsFile() const noexcept { return mapsFile_; }
+    // Turns a file's mapping into memory of its own with the same bytes at the same addresses,
+    // so that views into it stay valid. False when that memory cannot be had: the bytes are
+    // then gone, and the buffer empty.
+    bool copyInPlace() noexcept;
 
     // Backs bytes [from, to) with memory now, so that writing them later takes no page faults.
     void populate(std::size_t from, std::size_t to) noexcept;
@@ -30,6 +42,7 @@ private:
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
+    bool mapsFile_ = false;
 };
 
 } // namespace qirt

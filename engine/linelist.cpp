@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -73,6 +74,8 @@ template <class On> bool scan(const char* base, std::uint64_t from, std::uint64_
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
@@ -81,6 +84,8 @@ public:
         }
     }
     int get() const { return fd_; }
+    // Hands the descriptor over to another owner.
+    void release() { fd_ = -1; }
 
 private:
     int fd_;
@@ -131,14 +136,70 @@ private:
     std::thread thread_;
 };
 
+// Splits text into lines: records where each line starts after a break. A line ends at CR,
+// LF or CR LF; the first NUL ends the text.
+class Splitter {
+public:
+    Splitter(const char* base, LineIndex& starts, std::int64_t maxLines)
+        : base_(base), starts_(starts), maxLines_(maxLines) {}
+
+    // Splits bytes [from, to); false once a NUL has ended the text or there are too many
+    // lines. A range starts a line, or follows the range split before it.
+    bool split(std::uint64_t from, std::uint64_t to) {
+        auto on = [this](std::uint64_t pos, char c) { return onBreak(pos, c); };
+        if (scan(base_, from, to, on)) {
+            end_ = to;
+            return true;
+        }
+        return false;
+    }
+    // Where the text split so far ends: the end of the last range, or its NUL.
+    std::uint64_t end() const { return end_; }
+    bool tooManyLines() const { return starts_.size() > maxLines_ + 1; }
+
+private:
+    bool onBreak(std::uint64_t pos, char c) {
+        if (c == '\0') {
+            end_ = pos;
+            return false;
+        }
+        if (c == '\n' && pos != 0 && base_[pos - 1] == '\r' && starts_.size() != 0 &&
+            starts_.back() == pos) {
+            starts_.setBack(pos + 1);
+            return true;
+        }
+        starts_.push(pos + 1);
+        // One over the limit may still be a final line end; more is a failure for sure.
+        return !tooManyLines();
+    }
+
+    const char* base_;
+    LineIndex& starts_;
+    std::int64_t maxLines_;
+    std::uint64_t end_ = 0;
+};
+
 } // namespace
 
+bool LineList::finish(std::uint64_t end, std::int64_t maxLines) {
+    if (starts_.size() != 0 && starts_.back() == end) {
+        starts_.popBack(); // a line end at the very end adds no empty line
+    }
+    if (starts_.size() > maxLines) {
+        return false;
+    }
+    textEnd_ = end;
+    encoding_ = detectEncoding(std::string_view(bytes_.data(), static_cast<std::size_t>(end)));
+    return true;
+}
+
 // Builds a LineList from bytes that arrive a chunk at a time, splitting each chunk while it is
-// still in cache. A line ends at CR, LF or CR LF; the first NUL ends the text.
+// still in cache.
 class LineReader {
 public:
-    LineReader(std::size_t size, std::int64_t maxLines) : maxLines_(maxLines) {
-        list_.bytes_ = ByteBuffer(size);
+    LineReader(std::size_t size, std::int64_t maxLines)
+        : list_(ByteBuffer(size)), splitter_(list_.bytes_.data(), list_.starts_, maxLines),
+          maxLines_(maxLines) {
         prefault_.emplace(list_.bytes_);
         if (size != 0) {
             list_.starts_.push(0);
@@ -148,56 +209,25 @@ public:
     char* data() { return list_.bytes_.data(); }
     // Readies bytes [from, to) of the buffer for a read into them.
     void prepare(std::size_t from, std::size_t to) { prefault_->before(from, to); }
-
     // Splits bytes [from, to); returns false once a NUL has ended the text.
-    bool split(std::uint64_t from, std::uint64_t to) {
-        auto on = [this](std::uint64_t pos, char c) { return onBreak(pos, c); };
-        if (scan(list_.bytes_.data(), from, to, on)) {
-            end_ = to;
-            return true;
-        }
-        return false;
-    }
-
-    bool tooManyLines() const { return list_.starts_.size() > maxLines_ + 1; }
+    bool split(std::uint64_t from, std::uint64_t to) { return splitter_.split(from, to); }
+    bool tooManyLines() const { return splitter_.tooManyLines(); }
 
     // The list of the bytes split so far; false when it has more lines than allowed.
     bool finish(LineList& out) {
-        LineIndex& starts = list_.starts_;
-        if (starts.size() != 0 && starts.back() == end_) {
-            starts.popBack(); // a line end at the very end adds no empty line
-        }
-        if (starts.size() > maxLines_) {
+        prefault_.reset();
+        if (!list_.finish(splitter_.end(), maxLines_)) {
             return false;
         }
-        prefault_.reset();
-        list_.textEnd_ = end_;
-        list_.encoding_ =
-            detectEncoding(std::string_view(list_.bytes_.data(), static_cast<std::size_t>(end_)));
         out = std::move(list_);
         return true;
     }
 
 private:
-    bool onBreak(std::uint64_t pos, char c) {
-        const char* base = list_.bytes_.data();
-        if (c == '\0') {
-            end_ = pos;
-            return false;
-        }
-        if (c == '\n' && pos != 0 && base[pos - 1] == '\r') {
-            list_.starts_.setBack(pos + 1);
-            return true;
-        }
-        list_.starts_.push(pos + 1);
-        // One over the limit may still be a final line end; more is a failure for sure.
-        return !tooManyLines();
-    }
-
     LineList list_;
+    Splitter splitter_;
     std::optional<Prefault> prefault_;
     std::int64_t maxLines_;
-    std::uint64_t end_ = 0;
 };
 
 LineList LineList::fromBytes(std::string_view bytes) {
@@ -236,26 +266,123 @@ bool readToEnd(int fd, std::string& bytes) {
 
 } // namespace
 
-LineList LineList::read(const std::string& path, std::int64_t maxLines) {
-    // Non-blocking, so that a FIFO with no writer cannot hang the open; anything that is not
-    // a regular file is refused before a byte is read.
+namespace {
+
+// Opens path for reading, refusing anything that is not a regular file before a byte is read.
+// Non-blocking, so that a FIFO with no writer cannot hang the open.
+FileDescriptor openRegular(const std::string& path, struct stat& st) {
     FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat st {};
     if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
         throw Failure::cannotOpen(path);
     }
+    return fd;
+}
+
+// Below this a copy costs next to nothing, and the file is better left free of a lease.
+constexpr std::uint64_t kMapFrom = std::uint64_t{1} << 20;
+
+// Splitting on a second thread pays for starting it from here on.
+constexpr std::uint64_t kTwoThreadsFrom = std::uint64_t{4} << 20;
+
+} // namespace
+
+LineList LineList::read(const std::string& path, std::int64_t maxLines) {
+    struct stat st {};
+    const FileDescriptor fd = openRegular(path, st);
+    return readOpen(fd.get(), static_cast<std::uint64_t>(st.st_size), path, maxLines);
+}
+
+LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t maxLines) {
+    struct stat st {};
+    FileDescriptor fd = openRegular(path, st);
+    if (static_cast<std::uint64_t>(st.st_size) >= kMapFrom) {
+        FileLease lease = FileLease::take(fd.get(), leaseSignal);
+        if (lease.held()) {
+            fd.release();
+            // Taken again under the lease: the file may have shrunk before it was held.
+            if (fstat(lease.fd(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) >= kMapFrom) {
+                return mapLeased(std::move(lease), static_cast<std::uint64_t>(st.st_size), path,
+                                 maxLines);
+            }
+            return readOpen(lease.fd(), static_cast<std::uint64_t>(st.st_size), path, maxLines);
+        }
+    }
+    return readOpen(fd.get(), static_cast<std::uint64_t>(st.st_size), path, maxLines);
+}
+
+LineList LineList::readOpen(int fd, std::uint64_t size, const std::string& path,
+                            std::int64_t maxLines) {
     try {
-        if (st.st_size == 0) {
+        if (size == 0) {
             // Files under /proc report no size and still have content: read them to the end.
             std::string bytes;
             LineList list;
-            if (!readToEnd(fd.get(), bytes) || !split(bytes, maxLines, list)) {
+            if (!readToEnd(fd, bytes) || !split(bytes, maxLines, list)) {
                 throw Failure::cannotOpen(path);
             }
             return list;
         }
-        return readSized(fd.get(), static_cast<std::uint64_t>(st.st_size), path, maxLines);
+        return readSized(fd, size, path, maxLines);
     } catch (const std::bad_alloc&) {
+        throw Failure::cannotOpen(path);
+    }
+}
+
+LineList LineList::mapLeased(FileLease lease, std::uint64_t size, const std::string& path,
+                             std::int64_t maxLines) {
+    LineList list;
+    try {
+        list.bytes_ = ByteBuffer::mapFile(lease.fd(), static_cast<std::size_t>(size));
+        list.lease_ = std::move(lease);
+        list.path_ = path;
+        if (!list.splitMapped(maxLines)) {
+            throw Failure::cannotOpen(path);
+        }
+    } catch (const std::bad_alloc&) {
+        throw Failure::cannotOpen(path);
+    }
+    return list;
+}
+
+bool LineList::splitMapped(std::int64_t maxLines) {
+    const char* base = bytes_.data();
+    const std::uint64_t size = bytes_.size();
+    starts_.push(0);
+    Splitter head(base, starts_, maxLines);
+    // The second half starts at a line's start, so neither half ever sees half a CR LF.
+    const void* lf = size >= kTwoThreadsFrom && std::thread::hardware_concurrency() > 1
+                         ? std::memchr(base + size / 2, '\n', size - size / 2)
+                         : nullptr;
+    if (lf == nullptr) {
+        head.split(0, size);
+        return !head.tooManyLines() && finish(head.end(), maxLines);
+    }
+    const auto middle = static_cast<std::uint64_t>(static_cast<const char*>(lf) - base) + 1;
+    LineIndex tailStarts;
+    Splitter tail(base, tailStarts, maxLines);
+    bool tailWhole = true;
+    std::thread second([&] { tailWhole = tail.split(middle, size); });
+    const bool headWhole = head.split(0, middle);
+    second.join();
+    if (head.tooManyLines() || (headWhole && tail.tooManyLines())) {
+        return false;
+    }
+    if (!headWhole) {
+        return finish(head.end(), maxLines); // a NUL in the first half ends the text there
+    }
+    starts_.append(std::move(tailStarts));
+    return starts_.size() <= maxLines + 1 && finish(tail.end(), maxLines);
+}
+
+void LineList::letFileGoIfWanted() {
+    if (!lease_.wanted()) {
+        return;
+    }
+    const bool copied = bytes_.copyInPlace();
+    lease_.release();
+    if (!copied) {
+        const std::string path = path_;
+        *this = LineList();
         throw Failure::cannotOpen(path);
     }
 }

@@ -2,16 +2,20 @@
 
 #include "bytebuffer.h"
 #include "encoding.h"
+#include "filelease.h"
 #include "lineindex.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qirt {
 
 // The lines of the last file loaded: one buffer with the file's bytes and an index of where
 // each line starts. Lines are views into the buffer, without their line ends, bytes as read.
+// The buffer is a copy of the file, or the file itself mapped under a lease; either way the
+// lines stay those of the moment of the load, at the same addresses, for as long as they live.
 class LineList {
 public:
     // Enough lines that every index fits the position slider's signed 32-bit range.
@@ -24,6 +28,13 @@ public:
     // Failure::cannotOpen(path) when it cannot be opened, is not a regular file, cannot be
     // read, does not fit in memory or holds more than maxLines lines.
     static LineList read(const std::string& path, std::int64_t maxLines = kMaxLines);
+    // As read(), but a large file on a local file system is mapped rather than copied, under a
+    // read lease whose break the kernel signals with leaseSignal. The caller blocks that signal
+    // in every thread (a real-time signal's default is to end the program), and calls
+    // letFileGoIfWanted() when it comes; the program that waits for the file goes on once the
+    // lines hold a copy of their own. A file that cannot be leased is copied, as by read().
+    static LineList map(const std::string& path, int leaseSignal,
+                        std::int64_t maxLines = kMaxLines);
     // Splits bytes held in memory and chooses their encoding, by the same rules as read().
     static LineList fromBytes(std::string_view bytes);
 
@@ -36,18 +47,43 @@ public:
     // The encoding of the text; UTF-8 for an empty list.
     const Encoding& encoding() const noexcept { return encoding_; }
 
+    // Whether the lines are read from their file, mapped under a lease, rather than a copy.
+    bool mapsFile() const noexcept { return lease_.held(); }
+    // Whether a program waits to write or truncate the file that the lines are mapped from.
+    bool fileWanted() const noexcept { return lease_.wanted(); }
+    // When a program waits to write or truncate the file that the lines are mapped from, copies
+    // them into memory of their own first and then lets the file go. Call it when the lease
+    // signal comes, and once a load that may have missed it has ended. Fails with
+    // Failure::cannotOpen(path) when the memory for the copy cannot be had; the list is then
+    // empty, and the file let go all the same.
+    void letFileGoIfWanted();
+
 private:
     friend class LineReader;
 
+    explicit LineList(ByteBuffer bytes) : bytes_(std::move(bytes)) {}
+
     // Splits bytes into out; false when they hold more than maxLines lines.
     static bool split(std::string_view bytes, std::int64_t maxLines, LineList& out);
+    static LineList readOpen(int fd, std::uint64_t size, const std::string& path,
+                             std::int64_t maxLines);
     static LineList readSized(int fd, std::uint64_t size, const std::string& path,
                               std::int64_t maxLines);
+    static LineList mapLeased(FileLease lease, std::uint64_t size, const std::string& path,
+                              std::int64_t maxLines);
+    // Splits the mapped bytes, on two threads when they are large.
+    bool splitMapped(std::int64_t maxLines);
+    // Ends a list whose bytes are split up to end: a line end at the very end adds no line,
+    // and the encoding is chosen. False when it has more lines than maxLines.
+    bool finish(std::uint64_t end, std::int64_t maxLines);
 
+    // Declared before the bytes, so that the mapping is gone before the file is let go.
+    FileLease lease_;
     ByteBuffer bytes_;
     LineIndex starts_;
     std::uint64_t textEnd_ = 0;
     Encoding encoding_ = Encoding::utf8();
+    std::string path_;
 };
 
 } // namespace qirt

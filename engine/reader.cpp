@@ -24,6 +24,17 @@ void Reader::loadLines(LineList fresh) {
     setMaximum(Lines.count() - 1);
 }
 
+void Reader::letFileGoIfWanted() {
+    try {
+        Lines.letFileGoIfWanted();
+    } catch (const Failure&) {
+        setPosition(0);
+        setMaximum(0);
+        window_.setTitle({});
+        throw;
+    }
+}
+
 void Reader::trackBarPChange() {
     if (max() == 0) {
         return;

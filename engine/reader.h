@@ -33,6 +33,10 @@ public:
     void loadFile(const std::string& path) { loadLines(LineList::read(path)); }
     // The same for lines already read: they replace the current ones and line 0 shows.
     void loadLines(LineList fresh);
+    // A program waits to change the file that the lines are mapped from: they are copied and
+    // the file let go (LineList::letFileGoIfWanted). When the copy cannot be had, the lines are
+    // gone: the bar is emptied, and the failure raised.
+    void letFileGoIfWanted();
 
     // The position slider's change handler: the line into the title, its number into LabelP.
     void trackBarPChange();

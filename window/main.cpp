@@ -1,5 +1,6 @@
 #include "appicon.h"
 #include "errordisplay.h"
+#include "leasesignal.h"
 #include "startup.h"
 #include "tformqirt.h"
 
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 
 int main(int argc, char* argv[]) {
+    // Before QApplication, which starts threads of its own.
+    const int leaseSignal = LeaseSignal::block();
     QApplication app(argc, argv);
     const QString title = ErrorDisplay::applicationTitle(
         QFileInfo(QCoreApplication::applicationFilePath()).fileName());
@@ -14,5 +17,9 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(applicationIcon());
     QGuiApplication::setDesktopFileName(kApplicationId);
     const ErrorDisplay startupErrors(title);
-    return runWindow(startupErrors, [&title] { return new TFormQIRT(title); });
+    return runWindow(startupErrors, [&title, leaseSignal] {
+        auto* form = new TFormQIRT(title);
+        form->watchLeaseBreaks(leaseSignal);
+        return form;
+    });
 }

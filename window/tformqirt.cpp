@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "frameedges.h"
 #include "intervaltimer.h"
+#include "leasesignal.h"
 #include "titlebar.h"
 #include "ui_tformqirt.h"
 #include "urilist.h"
@@ -201,43 +202,72 @@ void TFormQIRT::WMDropFiles(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
             struct stat st {};
             if (stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-                reader_.loadLines(st.st_size >= kBusyFileSize ? readWhileAnswering(name)
-                                                              : qirt::LineList::read(name));
+                if (st.st_size < kBusyFileSize) {
+                    reader_.loadLines(readFile(name));
+                } else {
+                    std::optional<qirt::LineList> lines;
+                    whileAnswering([&] { lines = readFile(name); });
+                    reader_.loadLines(std::move(*lines));
+                }
             }
             QCoreApplication::processEvents();
         }
     });
 }
 
-qirt::LineList TFormQIRT::readWhileAnswering(const std::string& path) {
-    std::optional<qirt::LineList> lines;
+void TFormQIRT::watchLeaseBreaks(int signal) {
+    leaseBreaks_ = std::make_unique<LeaseSignal>(signal);
+    if (leaseBreaks_->watching()) {
+        leaseSignal_ = signal;
+        connect(leaseBreaks_.get(), &LeaseSignal::arrived, this, &TFormQIRT::letFileGoIfWanted);
+    }
+}
+
+qirt::LineList TFormQIRT::readFile(const std::string& path) const {
+    return leaseSignal_ > 0 ? qirt::LineList::map(path, leaseSignal_) : qirt::LineList::read(path);
+}
+
+void TFormQIRT::letFileGoIfWanted() {
+    if (loading_) {
+        return; // asked again once the load has ended
+    }
+    guarded(errors_, [this] {
+        if (reader_.lines().fileWanted()) {
+            // The copy of a large file takes as long as its read would, and the window answers.
+            whileAnswering([this] { reader_.letFileGoIfWanted(); });
+        }
+    });
+}
+
+void TFormQIRT::whileAnswering(const std::function<void()>& work) {
     std::exception_ptr failure;
     QEventLoop loop;
-    std::thread reading([&] {
+    std::thread worker([&] {
         try {
-            lines = qirt::LineList::read(path);
+            work();
         } catch (...) {
             failure = std::current_exception();
         }
-        // Posted, so it is seen even if the read ends before the loop has started.
+        // Posted, so it is seen even if the work ends before the loop has started.
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     {
         const BusyCursor busy(true);
         loading_ = true;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-        reading.join();
+        worker.join();
         loading_ = false;
     }
     afterLoading();
     if (failure) {
         std::rethrow_exception(failure);
     }
-    return std::move(*lines);
 }
 
 void TFormQIRT::afterLoading() {
-    // What came meanwhile and waited: ticks as one, drops in their order, a close.
+    // What came meanwhile and waited: ticks as one, drops in their order, a close. A lease
+    // break first: a writer waits on it, and a load may have brought a file that it wants.
+    QMetaObject::invokeMethod(this, "letFileGoIfWanted", Qt::QueuedConnection);
     if (std::exchange(tickDue_, false)) {
         QMetaObject::invokeMethod(this, "Timer1Timer", Qt::QueuedConnection);
     }

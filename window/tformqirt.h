@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 class ApplicationEvents;
 class IntervalTimer;
+class LeaseSignal;
 class QLabel;
 class QMenu;
 class QSlider;
@@ -57,6 +59,10 @@ public:
     // are skipped, each file is loaded and its first line shown, and the events waiting are
     // handled after every name. The first failure ends the drop and is shown.
     void WMDropFiles(const std::vector<std::string>& names);
+    // From now on, large files are mapped under a lease whose break comes as signal, which
+    // LeaseSignal::block() has blocked; until then, and when it cannot be watched, every file
+    // is copied.
+    void watchLeaseBreaks(int signal);
 
 public slots:
     // The user moved the position slider (by mouse or key, changed or not).
@@ -84,11 +90,15 @@ private:
     void FormShow();
     // Handles the oldest drop that is waiting.
     Q_INVOKABLE void takeDrop();
-    // Reads a large file on another thread while this one goes on painting and answering the
-    // window system and assistive technologies, without taking user input. The reader's
-    // lines stay whole meanwhile; the new ones replace them in one step afterwards.
-    qirt::LineList readWhileAnswering(const std::string& path);
+    // Reads one dropped file, mapped or copied.
+    qirt::LineList readFile(const std::string& path) const;
+    // Runs work, the read or copy of a large file, on another thread while this one goes on
+    // painting and answering the window system and assistive technologies, without taking
+    // user input; then rethrows what it threw. The reader's lines stay whole meanwhile.
+    void whileAnswering(const std::function<void()>& work);
     void afterLoading();
+    // A program may wait to write the file that the lines are mapped from.
+    Q_INVOKABLE void letFileGoIfWanted();
     void acceptFileDrag(QDropEvent* event);
     void readDecimalSeparator();
 
@@ -119,6 +129,9 @@ private:
     bool tickDue_ = false;
     int waitingDrops_ = 0;
     bool closeDue_ = false;
+    // The signal that a lease on a mapped file breaks with; 0 while files are copied.
+    int leaseSignal_ = 0;
+    std::unique_ptr<LeaseSignal> leaseBreaks_;
     QMenu* PopupMenu1;
     IntervalTimer* Timer1;
     ApplicationEvents* ApplicationEvents1;

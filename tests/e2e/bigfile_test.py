@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A big file dropped on the bar: while it loads, the window goes on answering, so the bar's
 text can be read over AT-SPI at any moment (the former line, until the new one replaces it),
-and when the load is done the first line of the big file shows."""
+and when the load is done the first line of the big file shows. The file is held open for
+writing meanwhile, as a program still writing it would: it cannot be leased, so qirt takes the
+slow way, a copy."""
 import os
 import tempfile
 import time
@@ -29,6 +31,7 @@ def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
         qirt.wait_title("the small file")
         path = big_file(tmp)
         bar = harness.accessible_bar()
+        writer = open(path, "r+b")  # held open across the drop
         qirt.drop([path])
         released = time.monotonic()
         slowest, answers = 0.0, 0
@@ -43,6 +46,7 @@ def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
                 harness.fail("the big file did not load within a minute")
             time.sleep(0.05)
         loaded = time.monotonic() - released
+        writer.close()
         print(f"loaded in {loaded:.2f} s; {answers} answers, the slowest in {slowest:.3f} s", flush=True)
         if title != "big line " + "0" * 54:
             harness.fail(f"the bar shows {title!r} after the load")

@@ -1,0 +1,35 @@
+#pragma once
+
+namespace qirt {
+
+// A read lease on an open file, which owns the file's descriptor. While it is held, a program
+// that opens the file for writing or truncates it waits, and the kernel sends the holder a
+// signal, until the holder lets go or the system's lease-break time (45 s by default) runs out.
+// Move-only.
+class FileLease {
+public:
+    FileLease() = default;
+    FileLease(FileLease&& other) noexcept;
+    FileLease& operator=(FileLease&& other) noexcept;
+    FileLease(const FileLease&) = delete;
+    FileLease& operator=(const FileLease&) = delete;
+    ~FileLease();
+
+    // Leases the regular file open read-only on fd, with signal as the notice that a program
+    // waits for it, and takes the descriptor over. An empty lease, with fd left to the caller,
+    // when the file cannot be leased: it is open for writing, belongs to another user, or lies
+    // on a file system whose files can change without a local open (network, FUSE and the like).
+    static FileLease take(int fd, int signal);
+
+    bool held() const noexcept { return fd_ >= 0; }
+    int fd() const noexcept { return fd_; }
+    // Whether a program waits for the lease to go.
+    bool wanted() const noexcept;
+    // Lets the file go and closes it.
+    void release() noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace qirt
