@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """What a user waits for: a file dropped on the bar of a freshly started qirt, from the release
-of the mouse button to the first line in the bar (read over AT-SPI, polled every 2 ms, after
-0.1 s every 10 ms), in the
-real window under Xvfb with openbox, the drop a real drag from another program. Beside it, in
-the same run, `wc -l` on the same file, warm in the page cache like the dropped one. Five runs
-of each, medians and the ratio.
+of the mouse button to the first line painted in the bar, in the real window under Xvfb with
+openbox, the drop a real drag from another program. The paint is the window's last DAMAGE
+event after the release, as paintwatch reports it; AT-SPI then confirms that the bar shows the
+first line (read coarsely, so that it takes no core from qirt). Beside it, in the same run,
+`wc -l` on the same file, warm in the page cache like the dropped one. Five runs of each,
+medians and the ratio.
 
-    dbus-run-session -- /usr/bin/python3 bench/drop_bench.py build/window/qirt [SIZE_MIB...]
+    dbus-run-session -- /usr/bin/python3 bench/drop_bench.py build [SIZE_MIB...]
 
 Sizes default to 1, 10, 100, 1024 and 4096 MiB of 40-byte lines.
 """
@@ -39,24 +40,34 @@ def wc(path: str) -> float:
     return time.monotonic() - start
 
 
-def drop(binary: str, path: str, first: str) -> float:
+def drop(build: str, path: str, first: str) -> float:
     desktop = harness.Desktop()
     try:
-        qirt = harness.Qirt(desktop, binary)
+        qirt = harness.Qirt(desktop, os.path.join(build, "window", "qirt"))
         bar = harness.wait_for(harness.accessible_bar, 10, "the bar", interval=0.05)
+        paints = desktop.start([os.path.join(build, "bench", "paintwatch"), qirt.window],
+                               stdout=subprocess.PIPE, text=True)
+        if paints.stdout.readline().strip() != "ready":
+            harness.fail("paintwatch did not start")
         qirt.drop([path])
         while bar.name != first:
             if time.monotonic() - qirt.released > 120:
                 harness.fail(f"the first line did not show within 2 minutes: {bar.name!r}")
-            # Finely at first; then more coarsely, so that the polling takes no core from qirt.
-            time.sleep(0.002 if time.monotonic() - qirt.released < 0.1 else 0.01)
-        return time.monotonic() - qirt.released
+            time.sleep(0.02)
+        time.sleep(0.2)  # the paint's event on its way
+        paints.terminate()
+        # The window is painted once as the drop ends, and once more with the first line; no
+        # paint comes after that.
+        painted = [float(t) for t in paints.communicate()[0].split() if float(t) > qirt.releasing]
+        if not painted:
+            harness.fail("the bar shows the first line, and no paint was seen")
+        return painted[-1] - qirt.released
     finally:
         desktop.close()
 
 
 def main() -> None:
-    binary = os.path.abspath(sys.argv[1])
+    build = os.path.abspath(sys.argv[1])
     sizes = [int(s) for s in sys.argv[2:]] or [1, 10, 100, 1024, 4096]
     folder = tempfile.mkdtemp(prefix="qirt-dropbench-")
     print("| file | `wc -l` (median) | drop to first line (median, min–max) | ratio |")
@@ -67,7 +78,7 @@ def main() -> None:
         drops, wcs = [], []
         for _ in range(RUNS):
             wcs.append(wc(path))
-            drops.append(drop(binary, path, first))
+            drops.append(drop(build, path, first))
         d, w = statistics.median(drops), statistics.median(wcs)
         print(f"| {mib} MiB | {w * 1000:.0f} ms | {d * 1000:.0f} ms ({min(drops) * 1000:.0f}–"
               f"{max(drops) * 1000:.0f}) | {d / w:.1f} × |", flush=True)

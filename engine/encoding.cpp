@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <uchardet.h>
@@ -84,6 +85,15 @@ int utf8CharLength(std::string_view s, std::size_t i) noexcept {
 bool isUtf8(std::string_view bytes) noexcept {
     std::size_t i = 0;
     while (i < bytes.size()) {
+        // Runs of ASCII, most of nearly any text, eight bytes at a time.
+        std::uint64_t eight = 0;
+        if (i + sizeof eight <= bytes.size()) {
+            std::memcpy(&eight, bytes.data() + i, sizeof eight);
+            if ((eight & 0x8080808080808080U) == 0) {
+                i += sizeof eight;
+                continue;
+            }
+        }
         const int n = utf8CharLength(bytes, i);
         if (n <= 0) {
             return n < 0; // a character cut short by the end of the sample still counts

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -71,22 +72,15 @@ std::vector<std::string> droppedNames(const QMimeData* data) {
 // Shows the busy pointer for as long as it lives.
 class BusyCursor {
 public:
-    explicit BusyCursor(bool busy) : busy_(busy) {
-        if (busy_) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        }
-    }
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
-    ~BusyCursor() {
-        if (busy_) {
-            QApplication::restoreOverrideCursor();
-        }
-    }
-
-private:
-    bool busy_;
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+// Work that ends sooner shows no busy pointer: a pointer that flickers says nothing, and
+// setting it costs the window system more than a short load.
+constexpr int kBusyPointerAfterMs = 100;
 
 } // namespace
 
@@ -252,7 +246,11 @@ void TFormQIRT::whileAnswering(const std::function<void()>& work) {
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     {
-        const BusyCursor busy(true);
+        std::optional<BusyCursor> busy;
+        QTimer busyLater;
+        busyLater.setSingleShot(true);
+        connect(&busyLater, &QTimer::timeout, &loop, [&busy] { busy.emplace(); });
+        busyLater.start(kBusyPointerAfterMs);
         loading_ = true;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         worker.join();

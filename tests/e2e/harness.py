@@ -165,6 +165,7 @@ class Qirt:
             d.move(sx + (tx - sx) * step // 10, sy + (ty - sy) * step // 10)
             time.sleep(0.03)
         time.sleep(0.3)
+        self.releasing = time.monotonic()
         d.xdotool("mouseup", "1")
         self.released = time.monotonic()  # when the user let go: what a drop is timed from
         if source.stdout.readline().strip() != "dropped":
