@@ -82,12 +82,15 @@ public:
 // setting it costs the window system more than a short load.
 constexpr int kBusyPointerAfterMs = 100;
 
+// When the text engine is readied for the first line: the window is on screen by then.
+constexpr int kPrepareTextAfterMs = 50;
+
 } // namespace
 
 TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::TFormQIRT>()),
       errors_(applicationTitle), reader_(*this), PopupMenu1(new QMenu(this)),
-      Timer1(timer != nullptr ? timer : new IntervalTimer),
+      prepareText_(new QTimer(this)), Timer1(timer != nullptr ? timer : new IntervalTimer),
       ApplicationEvents1(new ApplicationEvents(
           this, [this](QObject* r, QEvent* e) { return ApplicationEvents1Message(r, e); })) {
     ui_->setupUi(this);
@@ -110,6 +113,8 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
             [this] { PopupMenu1->popup(ui_->ClientArea->mapToGlobal(QPoint(0, 0))); });
 
     connect(Timer1, &IntervalTimer::timeout, this, &TFormQIRT::Timer1Timer);
+    prepareText_->setSingleShot(true);
+    connect(prepareText_, &QTimer::timeout, ui_->Bar, &TitleBar::prepareText);
     if (!Timer1->setInterval(kInitialInterval)) {
         throw qirt::Failure::noTimer();
     }
@@ -147,6 +152,8 @@ void TFormQIRT::FormShow() {
     reader_.formShow();
     setAcceptDrops(true);
     ui_->TrackBarP->setFocus();
+    // After the first paint, while the user picks a file.
+    prepareText_->start(kPrepareTextAfterMs);
 }
 
 void TFormQIRT::dragEnterEvent(QDragEnterEvent* event) {

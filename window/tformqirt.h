@@ -20,6 +20,7 @@ class LeaseSignal;
 class QLabel;
 class QMenu;
 class QSlider;
+class QTimer;
 class TitleBar;
 
 namespace Ui {
@@ -133,6 +134,8 @@ private:
     int leaseSignal_ = 0;
     std::unique_ptr<LeaseSignal> leaseBreaks_;
     QMenu* PopupMenu1;
+    // Readies the bar's text engine once the window is on screen.
+    QTimer* prepareText_;
     IntervalTimer* Timer1;
     ApplicationEvents* ApplicationEvents1;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -83,6 +84,16 @@ void TitleBar::decode() {
 
 int TitleBar::textRight() const {
     return minimize_->x() - 4;
+}
+
+void TitleBar::prepareText() const {
+    // Latin, kana and kanji, full-width forms and a replacement character: the font files and
+    // shaping that a line of a Japanese or English text needs first.
+    QImage scratch(64, height(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    painter.setFont(font());
+    painter.drawText(scratch.rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QStringLiteral("Line 0 あア亜ＡｱＡ\uFFFD␊"));
 }
 
 void TitleBar::paintEvent(QPaintEvent*) {

@@ -41,6 +41,9 @@ public:
     int changes() const { return changes_; }
     // The window was maximised or restored: the button and the menu follow.
     void updateMaximizeButton();
+    // Readies the fonts and the text engine for the first line, so that its paint does not
+    // wait for them: call it once the window is on screen.
+    void prepareText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
