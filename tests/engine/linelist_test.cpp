@@ -20,14 +20,6 @@ using qirt::Failure;
 using qirt::LineList;
 using Lines = std::vector<std::string>;
 
-Lines all(const LineList& list) {
-    Lines out;
-    for (std::int64_t i = 0; i < list.count(); ++i) {
-        out.emplace_back(list.lineAt(i));
-    }
-    return out;
-}
-
 struct SplitCase {
     const char* name;
     std::string bytes;
@@ -37,7 +29,7 @@ struct SplitCase {
 class Split : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(Split, BytesToLines) {
-    EXPECT_EQ(all(LineList::fromBytes(GetParam().bytes)), GetParam().lines);
+    EXPECT_EQ(allLines(LineList::fromBytes(GetParam().bytes)), GetParam().lines);
 }
 
 using namespace std::string_literals;
@@ -81,7 +73,7 @@ using LoadFile = TempDir;
 TEST_F(LoadFile, ReadsTheFileWhole) {
     LineList list;
     list.load(write("a.txt", "one\r\ntwo\r\n"));
-    EXPECT_EQ(all(list), (Lines{"one", "two"}));
+    EXPECT_EQ(allLines(list), (Lines{"one", "two"}));
 }
 
 TEST_F(LoadFile, MissingFileFailsAndKeepsTheFormerLines) {
@@ -89,7 +81,7 @@ TEST_F(LoadFile, MissingFileFailsAndKeepsTheFormerLines) {
     list.load(write("a.txt", "kept\n"));
     const std::string missing = (dir_ / "gone.txt").string();
     EXPECT_EQ(messageOf([&] { list.load(missing); }), "ファイル " + missing + " は開けません");
-    EXPECT_EQ(all(list), Lines{"kept"});
+    EXPECT_EQ(allLines(list), Lines{"kept"});
 }
 
 TEST_F(LoadFile, PathIsDataNotAFormat) {
@@ -99,7 +91,7 @@ TEST_F(LoadFile, PathIsDataNotAFormat) {
 
 TEST_F(LoadFile, NonUtf8PathBytesAreKept) {
     const std::string path = write("\x82\xa0\xff.txt", "x\n");
-    EXPECT_EQ(all(LineList::read(path)), Lines{"x"});
+    EXPECT_EQ(allLines(LineList::read(path)), Lines{"x"});
     const std::string missing = (dir_ / "\xff\xfe").string();
     EXPECT_EQ(messageOf([&] { LineList::read(missing); }), "ファイル " + missing + " は開けません");
 }
@@ -135,7 +127,7 @@ TEST_F(LoadFile, FollowsSymbolicLinks) {
     const std::string target = write("target.txt", "linked\n");
     const std::string link = (dir_ / "link.txt").string();
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    EXPECT_EQ(all(LineList::read(link)), Lines{"linked"});
+    EXPECT_EQ(allLines(LineList::read(link)), Lines{"linked"});
 }
 
 TEST_F(LoadFile, LineEndsAndNulAcrossReadChunks) {
@@ -171,7 +163,7 @@ TEST_F(LoadFile, LargerThanTheMemoryAllowedFailsAndKeepsTheFormerLines) {
         setrlimit(RLIMIT_AS, &limit);
         const bool failedRight =
             messageOf([&] { list.load(huge); }) == "ファイル " + huge + " は開けません";
-        std::exit(failedRight && all(list) == Lines{"kept"} ? 0 : 1);
+        std::exit(failedRight && allLines(list) == Lines{"kept"} ? 0 : 1);
     };
     EXPECT_EXIT(underALimit(), testing::ExitedWithCode(0), "");
 }

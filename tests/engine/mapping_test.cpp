@@ -21,15 +21,6 @@
 namespace {
 
 using qirt::LineList;
-using Lines = std::vector<std::string>;
-
-Lines all(const LineList& list) {
-    Lines out;
-    for (std::int64_t i = 0; i < list.count(); ++i) {
-        out.emplace_back(list.lineAt(i));
-    }
-    return out;
-}
 
 // Large enough to be mapped and split on two threads.
 constexpr std::size_t kBig = std::size_t{4} << 20;
@@ -95,7 +86,7 @@ class MapSplit : public MappedFile, public testing::WithParamInterface<MapCase> 
 TEST_P(MapSplit, SameLinesAsACopy) {
     const LineList list = map(write("f.txt", GetParam().bytes));
     EXPECT_TRUE(list.mapsFile());
-    EXPECT_EQ(all(list), all(LineList::fromBytes(GetParam().bytes)));
+    EXPECT_EQ(allLines(list), allLines(LineList::fromBytes(GetParam().bytes)));
 }
 
 using namespace std::string_literals;
@@ -161,7 +152,7 @@ TEST_P(FileChangedWhileShown, LinesStayThoseOfTheLoad) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_LT(static_cast<std::size_t>(st.st_size), bytes.size()) << "the change was made";
-    EXPECT_EQ(all(list), all(LineList::fromBytes(bytes)));
+    EXPECT_EQ(allLines(list), allLines(LineList::fromBytes(bytes)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileChangedWhileShown,
@@ -210,6 +201,29 @@ INSTANTIATE_TEST_SUITE_P(Table, CopiedInstead,
                                          CopyCase{"NoSignalToBreakWith", kBig, false, false},
                                          CopyCase{"SmallFile", 1000, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file larger than the address space the program may have cannot be mapped: it fails as a
+// file that cannot be opened, and the lines loaded before stay. The limit is set in a child
+// process, as prlimit --as would.
+TEST_F(MappedFile, LargerThanTheAddressSpaceAllowedFailsAndKeepsTheFormerLines) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string kept = write("kept.txt", repeated("kept\n", std::size_t{2} << 20));
+    // 3 GiB that take no disk: the mapping fails before a byte is read.
+    const std::string huge = write("huge.txt", "x");
+    ASSERT_EQ(truncate(huge.c_str(), off_t{3} << 30), 0);
+    const auto underALimit = [&] {
+        LineList list = map(kept);
+        const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+        setrlimit(RLIMIT_AS, &limit);
+        const bool failedRight =
+            messageOf([&] { list = map(huge); }) == "ファイル " + huge + " は開けません";
+        std::exit(failedRight && list.mapsFile() && list.lineAt(0) == "kept" ? 0 : 1);
+    };
+    EXPECT_EXIT(underALimit(), testing::ExitedWithCode(0), "");
+}
 
 // When the copy cannot be had, the lines go, the bar empties, the failure is the load's, and
 // the waiting program still goes on. The limit is set in a child process.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "failure.h"
+#include "linelist.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // The message of the failure that f raises, or "(no failure)": every failure is checked by
 // its text, as the user reads it.
@@ -22,6 +24,15 @@ inline std::string messageOf(const std::function<void()>& f) {
         return e.message();
     }
     return "(no failure)";
+}
+
+// Every line of the list, as bytes.
+inline std::vector<std::string> allLines(const qirt::LineList& list) {
+    std::vector<std::string> out;
+    for (std::int64_t i = 0; i < list.count(); ++i) {
+        out.emplace_back(list.lineAt(i));
+    }
+    return out;
 }
 
 // A fresh folder for each test, removed afterwards, and files written into it byte for byte.
