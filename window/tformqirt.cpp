@@ -229,14 +229,18 @@ qirt::LineList TFormQIRT::readFile(const std::string& path) const {
 }
 
 void TFormQIRT::letFileGoIfWanted() {
-    if (loading_) {
-        return; // asked again once the load has ended
-    }
     guarded(errors_, [this] {
-        if (reader_.lines().fileWanted()) {
-            // The copy of a large file takes as long as its read would, and the window answers.
-            whileAnswering([this] { reader_.letFileGoIfWanted(); });
+        if (!reader_.lines().fileWanted()) {
+            return;
         }
+        if (loading_) {
+            // The lines shown while another file loads: their copy cannot wait for the load,
+            // since the system lets the writer go after its lease-break time all the same.
+            reader_.letFileGoIfWanted();
+            return;
+        }
+        // The copy of a large file takes as long as its read would, and the window answers.
+        whileAnswering([this] { reader_.letFileGoIfWanted(); });
     });
 }
 
@@ -270,8 +274,8 @@ void TFormQIRT::whileAnswering(const std::function<void()>& work) {
 }
 
 void TFormQIRT::afterLoading() {
-    // What came meanwhile and waited: ticks as one, drops in their order, a close. A lease
-    // break first: a writer waits on it, and a load may have brought a file that it wants.
+    // What came meanwhile and waited: ticks as one, drops in their order, a close. First, a
+    // writer may wait for the file that the load brought.
     QMetaObject::invokeMethod(this, "letFileGoIfWanted", Qt::QueuedConnection);
     if (std::exchange(tickDue_, false)) {
         QMetaObject::invokeMethod(this, "Timer1Timer", Qt::QueuedConnection);

@@ -3,8 +3,12 @@
 text can be read over AT-SPI at any moment (the former line, until the new one replaces it),
 and when the load is done the first line of the big file shows. The file is held open for
 writing meanwhile, as a program still writing it would: it cannot be leased, so qirt takes the
-slow way, a copy."""
+slow way, a copy. Meanwhile another program truncates the file still shown, which is large
+enough to be read in place: qirt copies its lines at once, and that program goes on before
+the load ends."""
 import os
+import subprocess
+import sys
 import tempfile
 import time
 
@@ -27,7 +31,8 @@ def big_file(folder: str) -> str:
 def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     tmp = tempfile.mkdtemp(prefix="qirt-big-")
     try:
-        qirt.drop([harness.write(os.path.join(tmp, "small.txt"), b"the small file\n")])
+        small = harness.write(os.path.join(tmp, "small.txt"), b"the small file\n" * (1 << 17))
+        qirt.drop([small])
         qirt.wait_title("the small file")
         path = big_file(tmp)
         bar = harness.accessible_bar()
@@ -35,6 +40,10 @@ def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
         qirt.drop([path])
         released = time.monotonic()
         slowest, answers = 0.0, 0
+        # truncate(2), which waits for qirt to let the file go.
+        truncating = subprocess.Popen([sys.executable, "-c",
+                                       "import os, sys; os.truncate(sys.argv[1], 0)", small])
+        truncated_while_loading = False
         while True:
             asked = time.monotonic()
             title = bar.name
@@ -42,6 +51,7 @@ def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
             answers += 1
             if title != "the small file":
                 break
+            truncated_while_loading = truncated_while_loading or truncating.poll() is not None
             if time.monotonic() - released > 60:
                 harness.fail("the big file did not load within a minute")
             time.sleep(0.05)
@@ -50,6 +60,9 @@ def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
         print(f"loaded in {loaded:.2f} s; {answers} answers, the slowest in {slowest:.3f} s", flush=True)
         if title != "big line " + "0" * 54:
             harness.fail(f"the bar shows {title!r} after the load")
+        truncating.wait(timeout=60)
+        if not truncated_while_loading:
+            harness.fail("the file shown was let go only after the load")
         if slowest > SLOW:
             harness.fail(f"an answer took {slowest:.2f} s while the file loaded: the window froze")
     finally:
