@@ -76,17 +76,20 @@ private:
     }
 };
 
+// The bytes are made when the row runs: megabytes made for every row at the start would be
+// made again by each of the engine tests' processes.
 struct MapCase {
     const char* name;
-    std::string bytes;
+    std::string (*bytes)();
 };
 
 class MapSplit : public MappedFile, public testing::WithParamInterface<MapCase> {};
 
 TEST_P(MapSplit, SameLinesAsACopy) {
-    const LineList list = map(write("f.txt", GetParam().bytes));
+    const std::string bytes = GetParam().bytes();
+    const LineList list = map(write("f.txt", bytes));
     EXPECT_TRUE(list.mapsFile());
-    EXPECT_EQ(allLines(list), allLines(LineList::fromBytes(GetParam().bytes)));
+    EXPECT_EQ(allLines(list), allLines(LineList::fromBytes(bytes)));
 }
 
 using namespace std::string_literals;
@@ -94,22 +97,26 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Table, MapSplit,
     testing::Values(
-        MapCase{"LfLines", repeated("line\n", kBig)},
+        MapCase{"LfLines", [] { return repeated("line\n", kBig); }},
         // CR LF pairs at every position against the middle, where the second half begins.
-        MapCase{"CrLfLines", repeated("abcdef\r\n", kBig)},
-        MapCase{"CrLfLinesShiftedByOne", "x" + repeated("abcdef\r\n", kBig)},
-        MapCase{"CrLfLinesShiftedBySeven", "1234567" + repeated("abcdef\r\n", kBig)},
-        MapCase{"OnlyCrs", repeated("ab\r", kBig)}, MapCase{"NoLineEnd", std::string(kBig, 'a')},
-        MapCase{"EndsWithoutLineEnd", repeated("line\n", kBig) + "last"},
-        MapCase{"OnlyLfIsTheLastByte", std::string(kBig, 'a') + "\n"},
-        MapCase{"OnlyLfJustPastTheMiddle", std::string(kBig / 2 + 1, 'a') + "\nb"},
+        MapCase{"CrLfLines", [] { return repeated("abcdef\r\n", kBig); }},
+        MapCase{"CrLfLinesShiftedByOne", [] { return "x" + repeated("abcdef\r\n", kBig); }},
+        MapCase{"CrLfLinesShiftedBySeven", [] { return "1234567" + repeated("abcdef\r\n", kBig); }},
+        MapCase{"OnlyCrs", [] { return repeated("ab\r", kBig); }},
+        MapCase{"NoLineEnd", [] { return std::string(kBig, 'a'); }},
+        MapCase{"EndsWithoutLineEnd", [] { return repeated("line\n", kBig) + "last"; }},
+        MapCase{"OnlyLfIsTheLastByte", [] { return std::string(kBig, 'a') + "\n"; }},
+        MapCase{"OnlyLfJustPastTheMiddle", [] { return std::string(kBig / 2 + 1, 'a') + "\nb"; }},
         MapCase{"NulInTheFirstHalf",
-                repeated("line\n", kBig / 4) + "x\0y\n"s + repeated("line\n", kBig)},
+                [] { return repeated("line\n", kBig / 4) + "x\0y\n"s + repeated("line\n", kBig); }},
         MapCase{"NulInTheSecondHalf",
-                repeated("line\n", kBig) + "x\0y\n"s + repeated("line\n", kBig / 4)},
+                [] { return repeated("line\n", kBig) + "x\0y\n"s + repeated("line\n", kBig / 4); }},
         MapCase{"NulInBothHalves",
-                repeated("a\n", kBig / 4) + "\0"s + repeated("b\n", kBig) + "\0"s + "c\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                [] {
+                    return repeated("a\n", kBig / 4) + "\0"s + repeated("b\n", kBig) + "\0"s +
+                           "c\n";
+                }}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(MappedFile, MoreLinesThanAllowedInTheSecondHalfFail) {
     const std::string path = write("f.txt", std::string(kBig, 'a') + "\nb\nc\nd\ne\n");
@@ -172,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FileChangedWhileShown,
                                                         (void)!ftruncate(fd, 100);
                                                         close(fd);
                                                     }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return info.param.name; });
 
 struct CopyCase {
     const char* name;
@@ -200,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CopiedInstead,
                          testing::Values(CopyCase{"OpenForWritingElsewhere", kBig, true, true},
                                          CopyCase{"NoSignalToBreakWith", kBig, false, false},
                                          CopyCase{"SmallFile", 1000, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return info.param.name; });
 
 // A file larger than the address space the program may have cannot be mapped: it fails as a
 // file that cannot be opened, and the lines loaded before stay. The limit is set in a child
