@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -101,7 +102,11 @@ class Prefault {
 public:
     explicit Prefault(ByteBuffer& buffer) : buffer_(buffer), low_(buffer.size()) {
         if (buffer.size() >= kChunk * 4) {
-            thread_ = std::thread([this] { fromTheEnd(); });
+            try {
+                thread_ = std::thread([this] { fromTheEnd(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the reader faults in each chunk itself.
+            }
         }
     }
     Prefault(const Prefault&) = delete;
@@ -360,10 +365,16 @@ bool LineList::splitMapped(std::int64_t maxLines) {
     const auto middle = static_cast<std::uint64_t>(static_cast<const char*>(lf) - base) + 1;
     LineIndex tailStarts;
     Splitter tail(base, tailStarts, maxLines);
-    bool tailWhole = true;
-    std::thread second([&] { tailWhole = tail.split(middle, size); });
+    std::thread second;
+    try {
+        second = std::thread([&] { tail.split(middle, size); });
+    } catch (const std::system_error&) {
+        tail.split(middle, size); // no thread to be had: one after the other
+    }
     const bool headWhole = head.split(0, middle);
-    second.join();
+    if (second.joinable()) {
+        second.join();
+    }
     if (head.tooManyLines() || (headWhole && tail.tooManyLines())) {
         return false;
     }

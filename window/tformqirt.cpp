@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 #include <QWheelEvent>
@@ -230,8 +231,8 @@ qirt::LineList TFormQIRT::readFile(const std::string& path) const {
 
 void TFormQIRT::letFileGoIfWanted() {
     guarded(errors_, [this] {
-        if (!reader_.lines().fileWanted()) {
-            return;
+        if (lettingGo_ || !reader_.lines().fileWanted()) {
+            return; // a copy under way already, or nobody waits
         }
         if (loading_) {
             // The lines shown while another file loads: their copy cannot wait for the load,
@@ -240,6 +241,8 @@ void TFormQIRT::letFileGoIfWanted() {
             return;
         }
         // The copy of a large file takes as long as its read would, and the window answers.
+        lettingGo_ = true;
+        const auto done = qScopeGuard([this] { lettingGo_ = false; });
         whileAnswering([this] { reader_.letFileGoIfWanted(); });
     });
 }

@@ -130,6 +130,8 @@ private:
     bool tickDue_ = false;
     int waitingDrops_ = 0;
     bool closeDue_ = false;
+    // While the lines are copied so that their file can go.
+    bool lettingGo_ = false;
     // The signal that a lease on a mapped file breaks with; 0 while files are copied.
     int leaseSignal_ = 0;
     std::unique_ptr<LeaseSignal> leaseBreaks_;
