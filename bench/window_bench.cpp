@@ -36,6 +36,17 @@ void notch(const TFormQIRT& form, int dy) {
     form.bar()->repaint();
 }
 
+// Each iteration a notch, forward and back in turn. The loop over state changes it, which
+// cppcheck cannot see without the benchmark headers.
+// cppcheck-suppress constParameter
+void notchBackAndForth(benchmark::State& state, const TFormQIRT& form) {
+    int dy = -120;
+    for (auto _ : state) {
+        notch(form, dy);
+        dy = -dy;
+    }
+}
+
 struct Window {
     Window() : form(std::make_unique<TFormQIRT>(QStringLiteral("qirt"))) { form->show(); }
     QTemporaryDir dir;
@@ -54,11 +65,7 @@ void BM_NotchOnLine20MillionOf1GiB(benchmark::State& state) {
     w.form->reader().loadFile(
         writeFile(w.dir, "1GiB.txt", block, (std::size_t{1} << 30) / block.size()));
     w.form->reader().setPosition(20000000);
-    int dy = -120;
-    for (auto _ : state) {
-        notch(*w.form, dy);
-        dy = -dy;
-    }
+    notchBackAndForth(state, *w.form);
 }
 BENCHMARK(BM_NotchOnLine20MillionOf1GiB)->Unit(benchmark::kMicrosecond);
 
@@ -68,11 +75,7 @@ void BM_NotchOnA100MBLine(benchmark::State& state) {
     Window w;
     w.form->reader().loadFile(writeFile(w.dir, "long.txt", "\xe3\x81\x82", 100000000 / 3));
     notch(*w.form, -120);
-    int dy = -120;
-    for (auto _ : state) {
-        notch(*w.form, dy);
-        dy = -dy;
-    }
+    notchBackAndForth(state, *w.form);
 }
 BENCHMARK(BM_NotchOnA100MBLine)->Unit(benchmark::kMicrosecond);
 

@@ -168,8 +168,8 @@ private:
             end_ = pos;
             return false;
         }
-        if (c == '\n' && pos != 0 && base_[pos - 1] == '\r' && starts_.size() != 0 &&
-            starts_.back() == pos) {
+        // The CR before this LF pushed pos: a range starts a line or follows this splitter's last.
+        if (c == '\n' && pos != 0 && base_[pos - 1] == '\r') {
             starts_.setBack(pos + 1);
             return true;
         }
@@ -283,6 +283,10 @@ FileDescriptor openRegular(const std::string& path, struct stat& st) {
     return fd;
 }
 
+std::uint64_t sizeOf(const struct stat& st) {
+    return static_cast<std::uint64_t>(st.st_size); // never negative: openRegular checked
+}
+
 // Below this a copy costs next to nothing, and the file is better left free of a lease.
 constexpr std::uint64_t kMapFrom = std::uint64_t{1} << 20;
 
@@ -294,25 +298,25 @@ constexpr std::uint64_t kTwoThreadsFrom = std::uint64_t{4} << 20;
 LineList LineList::read(const std::string& path, std::int64_t maxLines) {
     struct stat st {};
     const FileDescriptor fd = openRegular(path, st);
-    return readOpen(fd.get(), static_cast<std::uint64_t>(st.st_size), path, maxLines);
+    return readOpen(fd.get(), sizeOf(st), path, maxLines);
 }
 
 LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t maxLines) {
     struct stat st {};
     FileDescriptor fd = openRegular(path, st);
-    if (static_cast<std::uint64_t>(st.st_size) >= kMapFrom) {
-        FileLease lease = FileLease::take(fd.get(), leaseSignal);
-        if (lease.held()) {
-            fd.release();
-            // Taken again under the lease: the file may have shrunk before it was held.
-            if (fstat(lease.fd(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) >= kMapFrom) {
-                return mapLeased(std::move(lease), static_cast<std::uint64_t>(st.st_size), path,
-                                 maxLines);
-            }
-            return readOpen(lease.fd(), static_cast<std::uint64_t>(st.st_size), path, maxLines);
-        }
+    if (sizeOf(st) < kMapFrom) {
+        return readOpen(fd.get(), sizeOf(st), path, maxLines);
     }
-    return readOpen(fd.get(), static_cast<std::uint64_t>(st.st_size), path, maxLines);
+    FileLease lease = FileLease::take(fd.get(), leaseSignal);
+    if (!lease.held()) {
+        return readOpen(fd.get(), sizeOf(st), path, maxLines);
+    }
+    fd.release();
+    // Taken again under the lease: the file may have shrunk before it was held.
+    if (fstat(lease.fd(), &st) == 0 && sizeOf(st) >= kMapFrom) {
+        return mapLeased(std::move(lease), sizeOf(st), path, maxLines);
+    }
+    return readOpen(lease.fd(), sizeOf(st), path, maxLines);
 }
 
 LineList LineList::readOpen(int fd, std::uint64_t size, const std::string& path,

@@ -39,7 +39,7 @@ LeaseSignal::LeaseSignal(int signal, QObject* parent) : QObject(parent) {
 }
 
 LeaseSignal::~LeaseSignal() {
-    delete notifier_;
+    delete notifier_; // before the descriptor that it watches is closed
     if (fd_ >= 0) {
         close(fd_);
     }

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QSlider>
-#include <QStringEncoder>
 #include <QTimer>
 #include <QtTest>
 
@@ -198,11 +197,8 @@ void DropTest::foreignDragsAreRefused() {
 
 void DropTest::shiftJisAndUtf8FilesBothReadRight() {
     WindowFixture w;
-    const QString first =
-        QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。"
-                       "何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。");
-    QStringEncoder toCp932("Shift_JIS");
-    drop(*w.form, {w.file("neko.txt", toCp932(first + "\r\n二行目\r\n"))});
+    const QString first = novelOpening();
+    drop(*w.form, {w.file("neko.txt", shiftJis(first + "\r\n二行目\r\n"))});
     QCOMPARE(w.title(), first);
     QVERIFY(hookWheel(*w.form, w.form->bar(), -120));
     // From byte 12, the second byte of the sixth character: the view starts with the seventh.
@@ -211,7 +207,7 @@ void DropTest::shiftJisAndUtf8FilesBothReadRight() {
 
     drop(*w.form, {w.file("utf8.txt", QStringLiteral("これは UTF-8 です\n").toUtf8())});
     QCOMPARE(w.title(), QStringLiteral("これは UTF-8 です"));
-    drop(*w.form, {w.file("back.txt", toCp932(QStringLiteral("またシフトJIS\r\n")))});
+    drop(*w.form, {w.file("back.txt", shiftJis(QStringLiteral("またシフトJIS\r\n")))});
     QCOMPARE(w.title(), QStringLiteral("またシフトJIS"));
 }
 

@@ -7,7 +7,6 @@
 
 #include <QLabel>
 #include <QSlider>
-#include <QStringEncoder>
 #include <QtTest>
 
 class HiDpiTest : public QObject {
@@ -68,11 +67,8 @@ void HiDpiTest::theCaptionCapacityCountsLogicalPixels() {
 
 void HiDpiTest::aNotchOnShiftJisStillKeepsCharactersWhole() {
     WindowFixture w;
-    const QString novel =
-        QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。"
-                       "何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。");
-    QStringEncoder toCp932("Shift_JIS");
-    w.form->reader().loadFile(w.file(QStringLiteral("neko.txt"), toCp932(novel + "\r\n")));
+    const QString novel = novelOpening();
+    w.form->reader().loadFile(w.file(QStringLiteral("neko.txt"), shiftJis(novel + "\r\n")));
     QVERIFY(hookWheel(*w.form, w.form->bar(), -120));
     QCOMPARE(w.form->reader().charOffset(), 13);
     QCOMPARE(w.title(), novel.mid(6));

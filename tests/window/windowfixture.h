@@ -6,12 +6,27 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// The opening lines of a Japanese novel, longer than the bar: two bytes a character in
+// Shift-JIS, three in UTF-8.
+inline QString novelOpening() {
+    return QStringLiteral(
+        "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。"
+        "何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。");
+}
+
+// The text in Shift-JIS, as a Japanese file would hold it.
+inline QByteArray shiftJis(const QString& text) {
+    QStringEncoder toShiftJis("Shift_JIS");
+    return toShiftJis(text);
+}
 
 // A timer that ticks only when the test says so.
 class ManualTimer : public IntervalTimer {
