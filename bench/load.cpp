@@ -5,6 +5,7 @@
 // file cannot be leased; --let-go times, after the load, the copy that lets a writer go (this
 // program plays the writer, with an open that does not wait).
 #include "linelist.h"
+#include "lostpages.h"
 
 #include <chrono>
 #include <csignal>
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     sigemptyset(&blocked);
     sigaddset(&blocked, leaseSignal);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    qirt::LostPages::install();
     for (int i = copy || letGo ? 2 : 1; i < argc; ++i) {
         try {
             auto start = std::chrono::steady_clock::now();
@@ -41,9 +43,10 @@ int main(int argc, char** argv) {
             if (letGo) {
                 const int writer = open(argv[i], O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 start = std::chrono::steady_clock::now();
-                lines.letFileGoIfWanted();
+                const bool kept = lines.fileWanted() && lines.copyOwnBytes();
+                lines.letFileGo();
                 took = secondsSince(start);
-                how = writer < 0 && !lines.mapsFile() ? " (let go)" : " (not leased)";
+                how = writer < 0 && kept ? " (let go)" : " (not leased)";
                 if (writer >= 0) {
                     close(writer);
                 }

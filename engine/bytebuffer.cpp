@@ -35,6 +35,10 @@ ByteBuffer ByteBuffer::mapFile(int fd, std::size_t size) {
     buffer.data_ = static_cast<char*>(p);
     buffer.size_ = size;
     buffer.mapsFile_ = true;
+    buffer.watch_ = LostPages::Watch::over(buffer.data_, size);
+    if (!buffer.watch_.active()) {
+        throw std::bad_alloc(); // its buffer unmaps it
+    }
     return buffer;
 }
 
@@ -59,7 +63,7 @@ bool ByteBuffer::copyInPlace() noexcept {
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      mapsFile_(std::exchange(other.mapsFile_, false)) {}
+      mapsFile_(std::exchange(other.mapsFile_, false)), watch_(std::move(other.watch_)) {}
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
     if (this != &other) {
@@ -67,6 +71,7 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         mapsFile_ = std::exchange(other.mapsFile_, false);
+        watch_ = std::move(other.watch_);
     }
     return *this;
 }
@@ -96,7 +101,9 @@ void ByteBuffer::release() noexcept {
     if (data_ != nullptr) {
         munmap(data_, size_);
         data_ = nullptr;
+        size_ = 0;
         mapsFile_ = false;
+        watch_ = LostPages::Watch();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lostpages.h"
+
 #include <cstddef>
 
 namespace qirt {
@@ -19,9 +21,9 @@ public:
     ByteBuffer& operator=(const ByteBuffer&) = delete;
     ~ByteBuffer();
 
-    // The first size bytes of the file open on fd, read-only, without copying them. Reading a
-    // byte that the file no longer holds ends the program with SIGBUS: the caller keeps the
-    // file from changing meanwhile. Throws std::bad_alloc when it cannot be mapped.
+    // The first size bytes of the file open on fd, read-only, without copying them. A page
+    // that the file no longer holds reads as zeros, and lost() tells (LostPages, which must be
+    // installed). Throws std::bad_alloc when it cannot be mapped or watched.
     static ByteBuffer mapFile(int fd, std::size_t size);
     // Whether the bytes are a file's mapping rather than memory of their own.
     bool mapsFile() const noexcept { return mapsFile_; }
@@ -29,6 +31,8 @@ public:
     // so that views into it stay valid. False when that memory cannot be had: the bytes are
     // then gone, and the buffer empty.
     bool copyInPlace() noexcept;
+    // Whether a page of the file's mapping was lost: the bytes are then no longer the file's.
+    bool lost() const noexcept { return watch_.lost(); }
 
     // Backs bytes [from, to) with memory now, so that writing them later takes no page faults.
     void populate(std::size_t from, std::size_t to) noexcept;
@@ -43,6 +47,7 @@ private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     bool mapsFile_ = false;
+    LostPages::Watch watch_;
 };
 
 } // namespace qirt

@@ -1,7 +1,10 @@
 #include "filelease.h"
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
@@ -22,7 +25,7 @@ bool changesOnlyHere(int fd) {
         0x3153464A, // jfs
         0x52654973, // reiserfs
     };
-    struct statfs fs {};
+    struct statfs fs = {};
     if (fstatfs(fd, &fs) != 0) {
         return false;
     }
@@ -34,13 +37,28 @@ bool changesOnlyHere(int fd) {
     return false;
 }
 
+// A file of another user is copied: its owner's programs are never held up by this one, also
+// when it runs with the right to lease any file.
+bool ownFile(int fd) {
+    struct stat st = {};
+    return fstat(fd, &st) == 0 && st.st_uid == geteuid();
+}
+
 } // namespace
 
 FileLease FileLease::take(int fd, int signal) {
     FileLease lease;
-    if (signal > 0 && changesOnlyHere(fd) && fcntl(fd, F_SETSIG, signal) == 0 &&
-        fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-        lease.fd_ = fd;
+    if (signal <= 0 || !changesOnlyHere(fd) || !ownFile(fd) || fcntl(fd, F_SETSIG, signal) != 0 ||
+        fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+        return lease;
+    }
+    lease.fd_ = fd;
+    // The kernel sends the notice to the thread that took the lease unless told otherwise, and
+    // a load's thread ends with the load.
+    const f_owner_ex process{F_OWNER_PID, getpid()};
+    if (fcntl(fd, F_SETOWN_EX, &process) != 0) {
+        lease.fd_ = -1;
+        fcntl(fd, F_SETLEASE, F_UNLCK);
     }
     return lease;
 }
@@ -62,6 +80,26 @@ FileLease::~FileLease() {
 bool FileLease::wanted() const noexcept {
     // While a break is under way the lease reads as what it must become: none.
     return held() && fcntl(fd_, F_GETLEASE) != F_RDLCK;
+}
+
+bool FileLease::stands() const noexcept {
+    if (!held()) {
+        return false;
+    }
+    // The kernel lists the locks and leases held through a descriptor with it.
+    char name[48];
+    std::snprintf(name, sizeof name, "/proc/self/fdinfo/%d", fd_);
+    std::FILE* info = std::fopen(name, "re");
+    if (info == nullptr) {
+        return false;
+    }
+    bool lease = false;
+    char line[256];
+    while (!lease && std::fgets(line, sizeof line, info) != nullptr) {
+        lease = std::strncmp(line, "lock:", 5) == 0 && std::strstr(line, " LEASE ") != nullptr;
+    }
+    std::fclose(info);
+    return lease;
 }
 
 void FileLease::release() noexcept {

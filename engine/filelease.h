@@ -16,15 +16,20 @@ public:
     ~FileLease();
 
     // Leases the regular file open read-only on fd, with signal as the notice that a program
-    // waits for it, and takes the descriptor over. An empty lease, with fd left to the caller,
-    // when the file cannot be leased: it is open for writing, belongs to another user, or lies
-    // on a file system whose files can change without a local open (network, FUSE and the like).
+    // waits for it, and takes the descriptor over. The notice goes to the process, whichever
+    // thread takes the lease. An empty lease, with fd left to the caller, when the file cannot
+    // be leased: it is open for writing, belongs to another user, or lies on a file system
+    // whose files can change without a local open (network, FUSE and the like).
     static FileLease take(int fd, int signal);
 
     bool held() const noexcept { return fd_ >= 0; }
     int fd() const noexcept { return fd_; }
     // Whether a program waits for the lease to go.
     bool wanted() const noexcept;
+    // Whether the lease is still there, held or under a break that waits for its holder. It is
+    // gone once the system's lease-break time has run out: the waiting program has then gone
+    // on, and may have changed the file.
+    bool stands() const noexcept;
     // Lets the file go and closes it.
     void release() noexcept;
 

@@ -1,6 +1,7 @@
 #include "linelist.h"
 
 #include "failure.h"
+#include "lostpages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -287,24 +288,22 @@ std::uint64_t sizeOf(const struct stat& st) {
     return static_cast<std::uint64_t>(st.st_size); // never negative: openRegular checked
 }
 
-// Below this a copy costs next to nothing, and the file is better left free of a lease.
-constexpr std::uint64_t kMapFrom = std::uint64_t{1} << 20;
-
-// Splitting on a second thread pays for starting it from here on.
-constexpr std::uint64_t kTwoThreadsFrom = std::uint64_t{4} << 20;
-
 } // namespace
 
 LineList LineList::read(const std::string& path, std::int64_t maxLines) {
-    struct stat st {};
+    struct stat st = {};
     const FileDescriptor fd = openRegular(path, st);
     return readOpen(fd.get(), sizeOf(st), path, maxLines);
 }
 
 LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t maxLines) {
-    struct stat st {};
+    struct stat st = {};
     FileDescriptor fd = openRegular(path, st);
     if (sizeOf(st) < kMapFrom) {
+        return readOpen(fd.get(), sizeOf(st), path, maxLines);
+    }
+    // A page that vanishes under a read must not end the program.
+    if (!LostPages::installed()) {
         return readOpen(fd.get(), sizeOf(st), path, maxLines);
     }
     FileLease lease = FileLease::take(fd.get(), leaseSignal);
@@ -344,7 +343,8 @@ LineList LineList::mapLeased(FileLease lease, std::uint64_t size, const std::str
         list.bytes_ = ByteBuffer::mapFile(lease.fd(), static_cast<std::size_t>(size));
         list.lease_ = std::move(lease);
         list.path_ = path;
-        if (!list.splitMapped(maxLines)) {
+        // A page lost meanwhile was split as zeros: the file changed under the load.
+        if (!list.splitMapped(maxLines) || !list.intact()) {
             throw Failure::cannotOpen(path);
         }
     } catch (const std::bad_alloc&) {
@@ -389,17 +389,19 @@ bool LineList::splitMapped(std::int64_t maxLines) {
     return starts_.size() <= maxLines + 1 && finish(tail.end(), maxLines);
 }
 
-void LineList::letFileGoIfWanted() {
-    if (!lease_.wanted()) {
-        return;
+bool LineList::copyOwnBytes() noexcept {
+    if (!lease_.held()) {
+        return intact();
+    }
+    // The file may have been cut short behind the lease before anything read the lost pages.
+    struct stat st = {};
+    if (!lease_.stands() || fstat(lease_.fd(), &st) != 0 ||
+        sizeOf(st) < static_cast<std::uint64_t>(bytes_.size())) {
+        return false;
     }
     const bool copied = bytes_.copyInPlace();
-    lease_.release();
-    if (!copied) {
-        const std::string path = path_;
-        *this = LineList();
-        throw Failure::cannotOpen(path);
-    }
+    // The lease still standing after the copy means that the waiting program waited all along.
+    return copied && intact() && lease_.stands();
 }
 
 LineList LineList::readSized(int fd, std::uint64_t size, const std::string& path,

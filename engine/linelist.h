@@ -20,6 +20,11 @@ class LineList {
 public:
     // Enough lines that every index fits the position slider's signed 32-bit range.
     static constexpr std::int64_t kMaxLines = std::int64_t{1} << 31;
+    // Files this large are mapped by map(): below it a copy costs next to nothing, and the file
+    // is better left free of a lease.
+    static constexpr std::uint64_t kMapFrom = std::uint64_t{1} << 20;
+    // Mapped files this large are split on two threads: the second pays for its start.
+    static constexpr std::uint64_t kTwoThreadsFrom = std::uint64_t{4} << 20;
 
     LineList() = default;
 
@@ -30,9 +35,10 @@ public:
     static LineList read(const std::string& path, std::int64_t maxLines = kMaxLines);
     // As read(), but a large file on a local file system is mapped rather than copied, under a
     // read lease whose break the kernel signals with leaseSignal. The caller blocks that signal
-    // in every thread (a real-time signal's default is to end the program), and calls
-    // letFileGoIfWanted() when it comes; the program that waits for the file goes on once the
-    // lines hold a copy of their own. A file that cannot be leased is copied, as by read().
+    // in every thread (a real-time signal's default is to end the program), and when it comes
+    // calls copyOwnBytes() and then letFileGo(); the program that waits for the file goes on
+    // then. A file that cannot be leased is copied, as by read(), and so is every file while
+    // LostPages is not installed.
     static LineList map(const std::string& path, int leaseSignal,
                         std::int64_t maxLines = kMaxLines);
     // Splits bytes held in memory and chooses their encoding, by the same rules as read().
@@ -51,12 +57,21 @@ public:
     bool mapsFile() const noexcept { return lease_.held(); }
     // Whether a program waits to write or truncate the file that the lines are mapped from.
     bool fileWanted() const noexcept { return lease_.wanted(); }
-    // When a program waits to write or truncate the file that the lines are mapped from, copies
-    // them into memory of their own first and then lets the file go. Call it when the lease
-    // signal comes, and once a load that may have missed it has ended. Fails with
-    // Failure::cannotOpen(path) when the memory for the copy cannot be had; the list is then
-    // empty, and the file let go all the same.
-    void letFileGoIfWanted();
+    // Whether the lines are still those of the load: false once a page of their file was lost
+    // under a read (the file cut short without a break of the lease, or a failing disk).
+    bool intact() const noexcept { return !bytes_.lost(); }
+    // The path that the lines were mapped from; empty for a copy.
+    const std::string& path() const noexcept { return path_; }
+
+    // Gives lines mapped from a file memory of their own, with the same bytes at the same
+    // addresses, so that views into them stay valid. True when they are still exactly those of
+    // the load; false when they may not be: a page was lost, the file shrank, the lease ran out
+    // before the copy ended (the waiting program then went on), or no memory could be had. It
+    // only reads and copies bytes, so it may run on another thread while nothing else reads
+    // the lines.
+    bool copyOwnBytes() noexcept;
+    // Lets the file that the lines were mapped from go, so that a waiting program goes on.
+    void letFileGo() noexcept { lease_.release(); }
 
 private:
     friend class LineReader;

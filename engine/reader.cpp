@@ -24,15 +24,32 @@ void Reader::loadLines(LineList fresh) {
     setMaximum(Lines.count() - 1);
 }
 
-void Reader::letFileGoIfWanted() {
-    try {
-        Lines.letFileGoIfWanted();
-    } catch (const Failure&) {
-        setPosition(0);
-        setMaximum(0);
-        window_.setTitle({});
-        throw;
+void Reader::letFileGoIfWanted(const Runner& run) {
+    if (!Lines.fileWanted()) {
+        return;
     }
+    bool kept = false;
+    run([this, &kept] { kept = Lines.copyOwnBytes(); });
+    Lines.letFileGo();
+    if (!kept) {
+        loseLines();
+    }
+}
+
+void Reader::checkLines() {
+    if (!Lines.intact()) {
+        loseLines();
+    }
+}
+
+void Reader::loseLines() {
+    const std::string path = Lines.path();
+    Lines = LineList();
+    // The range first: the position follows it to 0, and with the range 0 nothing is shown.
+    setMaximum(0);
+    window_.setTitle({});
+    window_.setLabelP({});
+    throw Failure::cannotOpen(path);
 }
 
 void Reader::trackBarPChange() {

@@ -4,6 +4,7 @@
 #include "positionslider.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,14 @@ public:
     void loadFile(const std::string& path) { loadLines(LineList::read(path)); }
     // The same for lines already read: they replace the current ones and line 0 shows.
     void loadLines(LineList fresh);
-    // A program waits to change the file that the lines are mapped from: they are copied and
-    // the file let go (LineList::letFileGoIfWanted). When the copy cannot be had, the lines are
-    // gone: the bar is emptied, and the failure raised.
-    void letFileGoIfWanted();
+    // Runs work, on another thread if it likes, and returns when it has ended.
+    using Runner = std::function<void(const std::function<void()>& work)>;
+    // When a program waits to change the file that the lines are mapped from, gives the lines
+    // memory of their own (through run) and lets the file go. When they cannot be kept exactly
+    // as loaded, they are lost (loseLines).
+    void letFileGoIfWanted(const Runner& run);
+    // Loses the lines when a page of their file was lost under a read.
+    void checkLines();
 
     // The position slider's change handler: the line into the title, its number into LabelP.
     void trackBarPChange();
@@ -70,6 +75,9 @@ private:
     void thumbMoved(int position) override;
     void changed() override { trackBarPChange(); }
 
+    // The lines are no longer those of their file: they go, the title and LabelP empty, the
+    // range and position go to 0, and Failure::cannotOpen(path) is raised.
+    [[noreturn]] void loseLines();
     bool scrolls(std::int64_t len) const;
     // A line move to p, wrapping forward past the last line to line 0; the title text after it.
     std::string_view moveTo(std::int64_t p);

@@ -5,7 +5,6 @@
 #include "failure.h"
 #include "frameedges.h"
 #include "intervaltimer.h"
-#include "leasesignal.h"
 #include "titlebar.h"
 #include "ui_tformqirt.h"
 #include "urilist.h"
@@ -14,21 +13,17 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
-#include <exception>
 #include <optional>
 #include <sys/stat.h>
-#include <thread>
 #include <utility>
 
 TFormQIRT* FormQIRT = nullptr;
@@ -55,10 +50,6 @@ void setLabelText(QLabel* label, std::string_view text) {
     }
 }
 
-// Files at least this large may take a moment to read: they are read on another thread while
-// the window goes on answering, and the pointer shows that it is busy.
-constexpr off_t kBusyFileSize = off_t{16} << 20;
-
 const QString kUriList = QStringLiteral("text/uri-list");
 
 std::vector<std::string> droppedNames(const QMimeData* data) {
@@ -69,19 +60,6 @@ std::vector<std::string> droppedNames(const QMimeData* data) {
     return localPathsOfUriList(
         std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
 }
-
-// Shows the busy pointer for as long as it lives.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-// Work that ends sooner shows no busy pointer: a pointer that flickers says nothing, and
-// setting it costs the window system more than a short load.
-constexpr int kBusyPointerAfterMs = 100;
 
 // When the text engine is readied for the first line: the window is on screen by then.
 constexpr int kPrepareTextAfterMs = 50;
@@ -114,6 +92,9 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
             [this] { PopupMenu1->popup(ui_->ClientArea->mapToGlobal(QPoint(0, 0))); });
 
     connect(Timer1, &IntervalTimer::timeout, this, &TFormQIRT::Timer1Timer);
+    connect(&loader_, &FileLoader::fileWanted, this, &TFormQIRT::letFileGoIfWanted);
+    connect(&loader_, &FileLoader::pagesLost, this, &TFormQIRT::checkLines);
+    connect(&loader_, &FileLoader::idle, this, &TFormQIRT::afterLoading);
     prepareText_->setSingleShot(true);
     connect(prepareText_, &QTimer::timeout, ui_->Bar, &TitleBar::prepareText);
     if (!Timer1->setInterval(kInitialInterval)) {
@@ -189,7 +170,7 @@ void TFormQIRT::dropEvent(QDropEvent* event) {
 }
 
 void TFormQIRT::takeDrop() {
-    if (loading_) {
+    if (loader_.busy()) {
         ++waitingDrops_;
         return;
     }
@@ -204,81 +185,22 @@ void TFormQIRT::WMDropFiles(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
             struct stat st {};
             if (stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-                if (st.st_size < kBusyFileSize) {
-                    reader_.loadLines(readFile(name));
-                } else {
-                    std::optional<qirt::LineList> lines;
-                    whileAnswering([&] { lines = readFile(name); });
-                    reader_.loadLines(std::move(*lines));
-                }
+                reader_.loadLines(loader_.read(name, st.st_size));
             }
             QCoreApplication::processEvents();
         }
     });
 }
 
-void TFormQIRT::watchLeaseBreaks(int signal) {
-    leaseBreaks_ = std::make_unique<LeaseSignal>(signal);
-    if (leaseBreaks_->watching()) {
-        leaseSignal_ = signal;
-        connect(leaseBreaks_.get(), &LeaseSignal::arrived, this, &TFormQIRT::letFileGoIfWanted);
-    }
-}
-
-qirt::LineList TFormQIRT::readFile(const std::string& path) const {
-    return leaseSignal_ > 0 ? qirt::LineList::map(path, leaseSignal_) : qirt::LineList::read(path);
-}
-
 void TFormQIRT::letFileGoIfWanted() {
-    guarded(errors_, [this] {
-        if (lettingGo_ || !reader_.lines().fileWanted()) {
-            return; // a copy under way already, or nobody waits
-        }
-        if (loading_) {
-            // The lines shown while another file loads: their copy cannot wait for the load,
-            // since the system lets the writer go after its lease-break time all the same.
-            reader_.letFileGoIfWanted();
-            return;
-        }
-        // The copy of a large file takes as long as its read would, and the window answers.
-        lettingGo_ = true;
-        const auto done = qScopeGuard([this] { lettingGo_ = false; });
-        whileAnswering([this] { reader_.letFileGoIfWanted(); });
-    });
+    guarded(errors_, [this] { loader_.letFileGoIfWanted(reader_); });
 }
 
-void TFormQIRT::whileAnswering(const std::function<void()>& work) {
-    std::exception_ptr failure;
-    QEventLoop loop;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Posted, so it is seen even if the work ends before the loop has started.
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
-    {
-        std::optional<BusyCursor> busy;
-        QTimer busyLater;
-        busyLater.setSingleShot(true);
-        connect(&busyLater, &QTimer::timeout, &loop, [&busy] { busy.emplace(); });
-        busyLater.start(kBusyPointerAfterMs);
-        loading_ = true;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        worker.join();
-        loading_ = false;
-    }
-    afterLoading();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+void TFormQIRT::checkLines() {
+    guarded(errors_, [this] { reader_.checkLines(); });
 }
 
 void TFormQIRT::afterLoading() {
-    // What came meanwhile and waited: ticks as one, drops in their order, a close. First, a
-    // writer may wait for the file that the load brought.
     QMetaObject::invokeMethod(this, "letFileGoIfWanted", Qt::QueuedConnection);
     if (std::exchange(tickDue_, false)) {
         QMetaObject::invokeMethod(this, "Timer1Timer", Qt::QueuedConnection);
@@ -293,7 +215,7 @@ void TFormQIRT::afterLoading() {
 
 void TFormQIRT::closeEvent(QCloseEvent* event) {
     // A read under way ends first; the window closes right after it.
-    if (loading_) {
+    if (loader_.busy()) {
         closeDue_ = true;
         event->ignore();
         return;
@@ -396,7 +318,7 @@ void TFormQIRT::TimerClick() {
 }
 
 void TFormQIRT::Timer1Timer() {
-    if (loading_) {
+    if (loader_.busy()) {
         tickDue_ = true; // as a busy thread's ticks: held, and as one
         return;
     }
@@ -407,6 +329,12 @@ void TFormQIRT::Timer1Timer() {
 
 void TFormQIRT::setTitle(std::string_view bytes) {
     ui_->Bar->setTitle(bytes, reader_.lines().encoding());
+    // A page of the file lost under that read came as zeros: such a line is never shown or
+    // said, and the loss is reported as soon as the event loop sees it.
+    if (!reader_.lines().intact()) {
+        ui_->Bar->setTitle({}, reader_.lines().encoding());
+        return;
+    }
     // Screen readers speak what changes on the control that has the focus, and the bar never
     // has it: the position slider, which always has, carries the line in its description.
     // After a move by the slider's own keys the line number comes first, as LabelP shows it.

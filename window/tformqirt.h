@@ -1,6 +1,7 @@
 #pragma once
 
 #include "errordisplay.h"
+#include "fileloader.h"
 #include "reader.h"
 #include "wheelaccumulator.h"
 #include "windowport.h"
@@ -16,7 +17,6 @@
 
 class ApplicationEvents;
 class IntervalTimer;
-class LeaseSignal;
 class QLabel;
 class QMenu;
 class QSlider;
@@ -44,6 +44,7 @@ public:
     TFormQIRT& operator=(TFormQIRT&&) = delete;
 
     qirt::Reader& reader() { return reader_; }
+    FileLoader& loader() { return loader_; }
     ErrorDisplay& errorDisplay() { return errors_; }
     TitleBar* bar() const;
     QSlider* trackBarP() const;
@@ -60,10 +61,9 @@ public:
     // are skipped, each file is loaded and its first line shown, and the events waiting are
     // handled after every name. The first failure ends the drop and is shown.
     void WMDropFiles(const std::vector<std::string>& names);
-    // From now on, large files are mapped under a lease whose break comes as signal, which
-    // LeaseSignal::block() has blocked; until then, and when it cannot be watched, every file
-    // is copied.
-    void watchLeaseBreaks(int signal);
+    // From now on, large files are mapped under a lease whose break comes as signal
+    // (FileLoader::watchLeaseBreaks).
+    void watchLeaseBreaks(int signal) { loader_.watchLeaseBreaks(signal); }
 
 public slots:
     // The user moved the position slider (by mouse or key, changed or not).
@@ -91,15 +91,13 @@ private:
     void FormShow();
     // Handles the oldest drop that is waiting.
     Q_INVOKABLE void takeDrop();
-    // Reads one dropped file, mapped or copied.
-    qirt::LineList readFile(const std::string& path) const;
-    // Runs work, the read or copy of a large file, on another thread while this one goes on
-    // painting and answering the window system and assistive technologies, without taking
-    // user input; then rethrows what it threw. The reader's lines stay whole meanwhile.
-    void whileAnswering(const std::function<void()>& work);
+    // What waited for a read or a copy on another thread: ticks as one, drops in their order,
+    // a close, and a writer that may wait for the file of the lines just read.
     void afterLoading();
     // A program may wait to write the file that the lines are mapped from.
     Q_INVOKABLE void letFileGoIfWanted();
+    // A page of the file that the lines are mapped from may have vanished.
+    void checkLines();
     void acceptFileDrag(QDropEvent* event);
     void readDecimalSeparator();
 
@@ -125,16 +123,11 @@ private:
     std::optional<int> userMovedTo_;
     // While a tick of auto-advance is handled: the line it started from.
     std::optional<int> tickFrom_;
-    // While a large file is read, and what waits for the read to end.
-    bool loading_ = false;
+    FileLoader loader_;
+    // What came while the loader was busy and waits for it.
     bool tickDue_ = false;
     int waitingDrops_ = 0;
     bool closeDue_ = false;
-    // While the lines are copied so that their file can go.
-    bool lettingGo_ = false;
-    // The signal that a lease on a mapped file breaks with; 0 while files are copied.
-    int leaseSignal_ = 0;
-    std::unique_ptr<LeaseSignal> leaseBreaks_;
     QMenu* PopupMenu1;
     // Readies the bar's text engine once the window is on screen.
     QTimer* prepareText_;

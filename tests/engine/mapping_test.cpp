@@ -2,6 +2,7 @@
 #include "failure.h"
 #include "fakewindow.h"
 #include "linelist.h"
+#include "lostpages.h"
 #include "reader.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,11 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sys/mman.h>
+#include <thread>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -46,6 +52,7 @@ protected:
         if (!leasable()) {
             GTEST_SKIP() << dir_ << " keeps no leases";
         }
+        ASSERT_TRUE(qirt::LostPages::install());
     }
     void TearDown() override {
         const timespec none{};
@@ -124,62 +131,257 @@ TEST_F(MappedFile, MoreLinesThanAllowedInTheSecondHalfFail) {
     EXPECT_EQ(map(path, 5).count(), 5);
 }
 
-// What another program does to a file while its lines are shown.
+// Runs the copy on the calling thread, as the window does while another file loads.
+const qirt::Reader::Runner kHere = [](const std::function<void()>& work) { work(); };
+
+// Another program that changes the file, run in a child process, as a user's tools are.
+pid_t runElsewhere(void (*change)(const char* path), const std::string& path) {
+    const pid_t other = fork();
+    if (other == 0) {
+        change(path.c_str());
+        _exit(0);
+    }
+    return other;
+}
+
+bool endedWell(pid_t other) {
+    int status = 0;
+    return waitpid(other, &status, 0) == other && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The lines of a mapped file shown at line 3, as a reader leaves them after three steps.
+class ShownFile : public MappedFile {
+protected:
+    void SetUp() override {
+        MappedFile::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        bytes_ = repeated("line of the load\n", kBig);
+        path_ = write("f.txt", bytes_);
+        reader_.loadLines(map(path_));
+        reader_.setPosition(3);
+        ASSERT_TRUE(reader_.lines().mapsFile());
+    }
+    // The reader shows the load's lines, read whole, and no longer reads them from the file.
+    void expectLinesOfTheLoad() {
+        EXPECT_FALSE(reader_.lines().mapsFile());
+        EXPECT_EQ(allLines(reader_.lines()), allLines(LineList::fromBytes(bytes_)));
+        EXPECT_EQ(reader_.position(), 3);
+    }
+    // The reader lost its lines, and said so: nothing is shown, and no line can be asked for.
+    void expectLinesLost(const std::string& message) {
+        EXPECT_EQ(message, "ファイル " + path_ + " は開けません");
+        EXPECT_EQ(reader_.lines().count(), 0);
+        EXPECT_EQ(reader_.max(), 0);
+        EXPECT_EQ(reader_.position(), 0);
+        EXPECT_EQ(window_.title, "");
+        EXPECT_EQ(window_.labelP, "");
+        EXPECT_FALSE(reader_.wheelStep(-qirt::Reader::kNotch));
+    }
+
+    std::string bytes_;
+    std::string path_;
+    FakeWindow window_;
+    qirt::Reader reader_{window_};
+};
+
+// What another program does to a file while its lines are shown, and what the file holds then.
 struct ChangeCase {
     const char* name;
     void (*change)(const char* path);
+    std::string (*after)(const std::string& before);
 };
 
-class FileChangedWhileShown : public MappedFile, public testing::WithParamInterface<ChangeCase> {};
+class FileChangedWhileShown : public ShownFile, public testing::WithParamInterface<ChangeCase> {};
 
 // The other program waits, the lines are copied, and then it goes on: the lines stay those of
-// the load, and reading them no longer touches the file.
+// the load, and the file ends as the other program made it.
 TEST_P(FileChangedWhileShown, LinesStayThoseOfTheLoad) {
-    const std::string bytes = repeated("line of the load\n", kBig);
-    const std::string path = write("f.txt", bytes);
-    LineList list = map(path);
-    ASSERT_TRUE(list.mapsFile());
-    list.letFileGoIfWanted(); // nobody waits yet: nothing changes
-    ASSERT_TRUE(list.mapsFile());
+    reader_.letFileGoIfWanted(kHere); // nobody waits yet: nothing changes
+    ASSERT_TRUE(reader_.lines().mapsFile());
 
-    const pid_t other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        GetParam().change(path.c_str());
-        _exit(0);
-    }
+    const pid_t other = runElsewhere(GetParam().change, path_);
     ASSERT_TRUE(breakSignalled());
-    EXPECT_TRUE(list.fileWanted());
-    list.letFileGoIfWanted();
-    EXPECT_FALSE(list.mapsFile());
-    int status = 0;
-    ASSERT_EQ(waitpid(other, &status, 0), other);
-    ASSERT_TRUE(WIFEXITED(status));
-
-    struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_LT(static_cast<std::size_t>(st.st_size), bytes.size()) << "the change was made";
-    EXPECT_EQ(allLines(list), allLines(LineList::fromBytes(bytes)));
+    EXPECT_TRUE(reader_.lines().fileWanted());
+    EXPECT_EQ(messageOf([&] { reader_.letFileGoIfWanted(kHere); }), "(no failure)");
+    ASSERT_TRUE(endedWell(other));
+    expectLinesOfTheLoad();
+    EXPECT_EQ(contentOf(path_), GetParam().after(bytes_));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FileChangedWhileShown,
-                         testing::Values(ChangeCase{"Truncated",
-                                                    [](const char* path) { truncate(path, 0); }},
-                                         ChangeCase{"RewrittenShorter",
-                                                    [](const char* path) {
-                                                        const int fd =
-                                                            open(path, O_WRONLY | O_TRUNC);
-                                                        (void)!::write(fd, "new\n", 4);
-                                                        close(fd);
-                                                    }},
-                                         ChangeCase{"OverwrittenInPlaceThenCut",
-                                                    [](const char* path) {
-                                                        const int fd = open(path, O_WRONLY);
-                                                        (void)!pwrite(fd, "XXXX", 4, 0);
-                                                        (void)!ftruncate(fd, 100);
-                                                        close(fd);
-                                                    }}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileChangedWhileShown,
+    testing::Values(
+        ChangeCase{"Appended",
+                   [](const char* path) {
+                       const int fd = open(path, O_WRONLY | O_APPEND);
+                       (void)!::write(fd, "x\n", 2);
+                       close(fd);
+                   },
+                   [](const std::string& before) { return before + "x\n"; }},
+        ChangeCase{"WrittenInPlaceAtTheStart",
+                   [](const char* path) {
+                       const int fd = open(path, O_WRONLY);
+                       (void)!pwrite(fd, "PATCHED\n", 8, 0);
+                       close(fd);
+                   },
+                   [](const std::string& before) { return "PATCHED\n" + before.substr(8); }},
+        ChangeCase{"Truncated", [](const char* path) { (void)!truncate(path, 0); },
+                   [](const std::string&) { return std::string(); }},
+        ChangeCase{"CutAfterAnOpenForReadingAndWriting",
+                   [](const char* path) {
+                       const int fd = open(path, O_RDWR);
+                       (void)!ftruncate(fd, 100);
+                       close(fd);
+                   },
+                   [](const std::string& before) { return before.substr(0, 100); }},
+        ChangeCase{"RewrittenShorter",
+                   [](const char* path) {
+                       const int fd = open(path, O_WRONLY | O_TRUNC);
+                       (void)!::write(fd, "new\n", 4);
+                       close(fd);
+                   },
+                   [](const std::string&) { return std::string("new\n"); }},
+        ChangeCase{"HolePunched",
+                   [](const char* path) {
+                       const int fd = open(path, O_WRONLY);
+                       (void)!fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, 65536);
+                       close(fd);
+                   },
+                   [](const std::string& before) {
+                       return std::string(65536, '\0') + before.substr(65536);
+                   }}),
+    [](const auto& info) { return info.param.name; });
+
+// Removing the file, or putting another in its place, breaks no lease and changes no byte of
+// the file whose lines are shown: they stay mapped, and read as loaded.
+TEST_F(ShownFile, RemovedOrReplacedTheLinesStay) {
+    const std::string other = write("other.txt", "other\n");
+    ASSERT_EQ(rename(other.c_str(), path_.c_str()), 0);
+    EXPECT_EQ(allLines(reader_.lines()), allLines(LineList::fromBytes(bytes_)));
+    ASSERT_EQ(unlink(path_.c_str()), 0);
+    EXPECT_EQ(messageOf([&] { reader_.checkLines(); }), "(no failure)");
+    EXPECT_EQ(allLines(reader_.lines()), allLines(LineList::fromBytes(bytes_)));
+}
+
+// An open with O_TRUNC but only for reading cuts the file without a break of the lease: the
+// pages read next are gone. They read as zeros, and the lines are lost, never shown changed.
+TEST_F(ShownFile, CutWithoutABreakLosesTheLines) {
+    close(open(path_.c_str(), O_RDONLY | O_TRUNC));
+    EXPECT_EQ(reader_.lines().lineAt(3).find_first_not_of('\0'), std::string_view::npos);
+    EXPECT_FALSE(reader_.lines().intact());
+    expectLinesLost(messageOf([&] { reader_.checkLines(); }));
+}
+
+// Cut so, and then opened to write: the break comes before a page was read, and the copy
+// must not take the zeros for the file's bytes.
+TEST_F(ShownFile, CutWithoutABreakThenWantedLosesTheLines) {
+    close(open(path_.c_str(), O_RDONLY | O_TRUNC));
+    const pid_t other = runElsewhere(
+        [](const char* path) {
+            const int fd = open(path, O_WRONLY);
+            (void)!::write(fd, "new\n", 4);
+            close(fd);
+        },
+        path_);
+    ASSERT_TRUE(breakSignalled());
+    expectLinesLost(messageOf([&] { reader_.letFileGoIfWanted(kHere); }));
+    ASSERT_TRUE(endedWell(other));
+    EXPECT_EQ(contentOf(path_), "new\n");
+}
+
+// Sets the system's lease-break time for as long as it lives; the tests that need it skip
+// where it cannot be set (it takes root).
+class LeaseBreakTime {
+public:
+    explicit LeaseBreakTime(int seconds) {
+        std::ifstream("/proc/sys/fs/lease-break-time") >> former_;
+        std::ofstream out("/proc/sys/fs/lease-break-time");
+        set_ = former_ > 0 && static_cast<bool>(out << seconds << std::flush);
+    }
+    LeaseBreakTime(const LeaseBreakTime&) = delete;
+    LeaseBreakTime& operator=(const LeaseBreakTime&) = delete;
+    ~LeaseBreakTime() {
+        if (set_) {
+            std::ofstream("/proc/sys/fs/lease-break-time") << former_;
+        }
+    }
+    bool set() const { return set_; }
+
+private:
+    int former_ = 0;
+    bool set_ = false;
+};
+
+// The program did not answer the break within the lease-break time (stopped in a debugger, or
+// a machine deep in swap): the writer went on and changed the file. The lines go, and none of
+// the changed bytes is ever shown.
+TEST_F(ShownFile, ABreakAnsweredTooLateLosesTheLines) {
+    const LeaseBreakTime shortBreak(1);
+    if (!shortBreak.set()) {
+        GTEST_SKIP() << "the lease-break time cannot be set here";
+    }
+    const pid_t other = runElsewhere(
+        [](const char* path) {
+            const int fd = open(path, O_WRONLY);
+            (void)!pwrite(fd, "PATCHED\n", 8, 0);
+            close(fd);
+        },
+        path_);
+    ASSERT_TRUE(breakSignalled());
+    ASSERT_TRUE(endedWell(other)); // the writer waited out the break time, and went on
+    expectLinesLost(messageOf([&] { reader_.letFileGoIfWanted(kHere); }));
+    EXPECT_EQ(contentOf(path_), "PATCHED\n" + bytes_.substr(8));
+}
+
+// A large file is read on another thread, which takes the lease and then ends: the notice
+// that a program waits must still come, to the process.
+TEST_F(MappedFile, ALeaseTakenOnAnEndedThreadStillHearsTheWriter) {
+    const std::string path = write("f.txt", repeated("line\n", kBig));
+    LineList list;
+    std::thread([&] { list = map(path); }).join();
+    ASSERT_TRUE(list.mapsFile());
+    const pid_t other = runElsewhere([](const char* p) { (void)!truncate(p, 0); }, path);
+    ASSERT_TRUE(breakSignalled());
+    EXPECT_TRUE(list.copyOwnBytes());
+    list.letFileGo();
+    ASSERT_TRUE(endedWell(other));
+    EXPECT_EQ(list.lineAt(0), "line");
+}
+
+// Files of another user are copied: their owner's programs never wait for this one, also when
+// it runs with the right to lease any file.
+TEST_F(MappedFile, AFileOfAnotherUserIsCopied) {
+    const std::string path = write("f.txt", repeated("line\n", kBig));
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(map(path).mapsFile());
+}
+
+// A fault that is no lost page of a watched mapping still ends the program, as it would
+// without the handler.
+TEST(LostPages, ASigbusOutsideTheWatchedMappingsKeepsItsHandling) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_TRUE(qirt::LostPages::install());
+    const auto readPastTheEnd = [] {
+        char name[] = "/tmp/qirt-bus-XXXXXX";
+        const int fd = mkstemp(name);
+        unlink(name);
+        (void)!ftruncate(fd, 8192);
+        auto* p = static_cast<volatile char*>(mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, fd, 0));
+        (void)!ftruncate(fd, 0);
+        std::exit(p[4096]); // not watched: the fault is no lost page of a load
+    };
+    EXPECT_DEATH(readPastTheEnd(), "");
+}
 
 struct CopyCase {
     const char* name;
@@ -244,6 +446,7 @@ TEST_F(MappedFile, NoMemoryForTheCopyEmptiesTheBarAndLetsTheFileGo) {
         FakeWindow window;
         qirt::Reader reader(window);
         reader.loadLines(map(path));
+        reader.setPosition(3);
         // What is mapped now, and a little more: not another 64 MiB.
         rlimit limit{};
         getrlimit(RLIMIT_AS, &limit);
@@ -256,9 +459,9 @@ TEST_F(MappedFile, NoMemoryForTheCopyEmptiesTheBarAndLetsTheFileGo) {
         // A writer that does not wait: its open fails, and the break is under way.
         const bool refused = open(path.c_str(), O_WRONLY | O_NONBLOCK) < 0 && errno == EWOULDBLOCK;
         const bool failedRight =
-            messageOf([&] { reader.letFileGoIfWanted(); }) == "ファイル " + path + " は開けません";
-        const bool emptied =
-            reader.lines().count() == 0 && window.title.empty() && window.calls.back() == "title ";
+            messageOf([&] { reader.letFileGoIfWanted(kHere); }) == "ファイル " + path + " は開けません";
+        const bool emptied = reader.lines().count() == 0 && reader.max() == 0 &&
+                             window.title.empty() && window.labelP.empty();
         const bool letGo = open(path.c_str(), O_WRONLY | O_NONBLOCK) >= 0;
         std::exit(refused && failedRight && emptied && letGo ? 0 : 1);
     };
