@@ -64,8 +64,8 @@ void onBus(int signal, siginfo_t* info, void* context) noexcept {
         }
         // Zeros over the whole mapping in one step, not page by page: what it holds is lost as
         // a whole, and one mapping cannot run into the limit on the number of mappings.
-        void* zeros = mmap(reinterpret_cast<void*>(begin), end - begin, PROT_READ,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        void* zeros = mmap(reinterpret_cast<void*>(begin), // NOLINT(performance-no-int-to-ptr)
+                           end - begin, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (zeros == MAP_FAILED) {
             break;
         }

@@ -98,10 +98,10 @@ void FileLoader::whileAnswering(State state, const std::function<void()>& work) 
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     {
-        std::optional<BusyCursor> busy;
+        std::optional<BusyCursor> pointer;
         QTimer busyLater;
         busyLater.setSingleShot(true);
-        connect(&busyLater, &QTimer::timeout, &loop, [&busy] { busy.emplace(); });
+        connect(&busyLater, &QTimer::timeout, &loop, [&pointer] { pointer.emplace(); });
         busyLater.start(kBusyPointerAfterMs);
         state_ = state;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
