@@ -27,9 +27,11 @@ RUNS = 5
 def make(folder: str, mib: int) -> str:
     path = os.path.join(folder, f"{mib}MiB.txt")
     block = b"".join(b"line %034d\n" % i for i in range(1 << 14))  # 40-byte lines
+    size = mib << 20
     with open(path, "wb") as f:
-        for _ in range((mib << 20) // len(block)):
+        for _ in range(size // len(block)):
             f.write(block)
+        f.write(block[:size % len(block)])  # exactly the size named: 1 MiB is mapped
     subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
     return path
 
