@@ -60,10 +60,14 @@ class Desktop:
         os.environ["DISPLAY"] = self.display
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: self.xdotool("search", "--class", "openbox", check=False) is not None or True,
-                 5, "openbox")
-        time.sleep(0.5)
+        wait_for(self._window_manager_ready, 10, "openbox to manage the screen")
         self.children = []
+
+    def _window_manager_ready(self) -> bool:
+        """Whether a window manager has said on the root window that it runs (EWMH)."""
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                capture_output=True, text=True)
+        return result.returncode == 0 and "window id" in result.stdout
 
     def xdotool(self, *args, check: bool = True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
