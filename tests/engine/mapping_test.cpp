@@ -15,12 +15,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <sys/mman.h>
-#include <thread>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -217,46 +217,47 @@ TEST_P(FileChangedWhileShown, LinesStayThoseOfTheLoad) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FileChangedWhileShown,
-    testing::Values(
-        ChangeCase{"Appended",
-                   [](const char* path) {
-                       const int fd = open(path, O_WRONLY | O_APPEND);
-                       (void)!::write(fd, "x\n", 2);
-                       close(fd);
-                   },
-                   [](const std::string& before) { return before + "x\n"; }},
-        ChangeCase{"WrittenInPlaceAtTheStart",
-                   [](const char* path) {
-                       const int fd = open(path, O_WRONLY);
-                       (void)!pwrite(fd, "PATCHED\n", 8, 0);
-                       close(fd);
-                   },
-                   [](const std::string& before) { return "PATCHED\n" + before.substr(8); }},
-        ChangeCase{"Truncated", [](const char* path) { (void)!truncate(path, 0); },
-                   [](const std::string&) { return std::string(); }},
-        ChangeCase{"CutAfterAnOpenForReadingAndWriting",
-                   [](const char* path) {
-                       const int fd = open(path, O_RDWR);
-                       (void)!ftruncate(fd, 100);
-                       close(fd);
-                   },
-                   [](const std::string& before) { return before.substr(0, 100); }},
-        ChangeCase{"RewrittenShorter",
-                   [](const char* path) {
-                       const int fd = open(path, O_WRONLY | O_TRUNC);
-                       (void)!::write(fd, "new\n", 4);
-                       close(fd);
-                   },
-                   [](const std::string&) { return std::string("new\n"); }},
-        ChangeCase{"HolePunched",
-                   [](const char* path) {
-                       const int fd = open(path, O_WRONLY);
-                       (void)!fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, 65536);
-                       close(fd);
-                   },
-                   [](const std::string& before) {
-                       return std::string(65536, '\0') + before.substr(65536);
-                   }}),
+    testing::Values(ChangeCase{"Appended",
+                               [](const char* path) {
+                                   const int fd = open(path, O_WRONLY | O_APPEND);
+                                   (void)!::write(fd, "x\n", 2);
+                                   close(fd);
+                               },
+                               [](const std::string& before) { return before + "x\n"; }},
+                    ChangeCase{
+                        "WrittenInPlaceAtTheStart",
+                        [](const char* path) {
+                            const int fd = open(path, O_WRONLY);
+                            (void)!pwrite(fd, "PATCHED\n", 8, 0);
+                            close(fd);
+                        },
+                        [](const std::string& before) { return "PATCHED\n" + before.substr(8); }},
+                    ChangeCase{"Truncated", [](const char* path) { (void)!truncate(path, 0); },
+                               [](const std::string&) { return std::string(); }},
+                    ChangeCase{"CutAfterAnOpenForReadingAndWriting",
+                               [](const char* path) {
+                                   const int fd = open(path, O_RDWR);
+                                   (void)!ftruncate(fd, 100);
+                                   close(fd);
+                               },
+                               [](const std::string& before) { return before.substr(0, 100); }},
+                    ChangeCase{"RewrittenShorter",
+                               [](const char* path) {
+                                   const int fd = open(path, O_WRONLY | O_TRUNC);
+                                   (void)!::write(fd, "new\n", 4);
+                                   close(fd);
+                               },
+                               [](const std::string&) { return std::string("new\n"); }},
+                    ChangeCase{"HolePunched",
+                               [](const char* path) {
+                                   const int fd = open(path, O_WRONLY);
+                                   (void)!fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                                                    0, 65536);
+                                   close(fd);
+                               },
+                               [](const std::string& before) {
+                                   return std::string(65536, '\0') + before.substr(65536);
+                               }}),
     [](const auto& info) { return info.param.name; });
 
 // Removing the file, or putting another in its place, breaks no lease and changes no byte of
@@ -458,8 +459,8 @@ TEST_F(MappedFile, NoMemoryForTheCopyEmptiesTheBarAndLetsTheFileGo) {
         setrlimit(RLIMIT_AS, &limit);
         // A writer that does not wait: its open fails, and the break is under way.
         const bool refused = open(path.c_str(), O_WRONLY | O_NONBLOCK) < 0 && errno == EWOULDBLOCK;
-        const bool failedRight =
-            messageOf([&] { reader.letFileGoIfWanted(kHere); }) == "ファイル " + path + " は開けません";
+        const bool failedRight = messageOf([&] { reader.letFileGoIfWanted(kHere); }) ==
+                                 "ファイル " + path + " は開けません";
         const bool emptied = reader.lines().count() == 0 && reader.max() == 0 &&
                              window.title.empty() && window.labelP.empty();
         const bool letGo = open(path.c_str(), O_WRONLY | O_NONBLOCK) >= 0;
