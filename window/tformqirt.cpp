@@ -10,9 +10,12 @@
 #include "urilist.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
@@ -52,14 +55,46 @@ void setLabelText(QLabel* label, std::string_view text) {
 
 const QString kUriList = QStringLiteral("text/uri-list");
 
+std::string_view bytesOf(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
 std::vector<std::string> droppedNames(const QMimeData* data) {
     if (data == nullptr || !data->hasFormat(kUriList)) {
         return {};
     }
-    const QByteArray list = data->data(kUriList);
-    return localPathsOfUriList(
-        std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
+    return localPathsOfUriList(bytesOf(data->data(kUriList)));
 }
+
+// The files that a file manager put on the clipboard: a URI list (Dolphin and most others,
+// also in KDE's own name for it), or GNOME's form with "copy" or "cut" before the list.
+std::vector<std::string> copiedNames(const QMimeData* data) {
+    if (data == nullptr) {
+        return {};
+    }
+    for (const QString& list : {kUriList, QStringLiteral("application/x-kde4-urilist")}) {
+        if (data->hasFormat(list)) {
+            return localPathsOfUriList(bytesOf(data->data(list)));
+        }
+    }
+    const QString gnome = QStringLiteral("x-special/gnome-copied-files");
+    return data->hasFormat(gnome) ? localPathsOfCopiedFiles(bytesOf(data->data(gnome)))
+                                  : std::vector<std::string>{};
+}
+
+QString chooseInFileDialog(QWidget* parent) {
+    // Qt's dialog goes through the desktop portal where there is one, so that each desktop
+    // shows its own.
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("ファイルを開く"));
+}
+
+// Said on Ctrl+V when the clipboard holds no files, so that nothing happening is heard too.
+const QString kNoFilesToPaste = QStringLiteral("クリップボードにファイルがありません");
+
+// Heard once the window is reached, before any file is open: how to open one without a mouse.
+const QString kHowToOpen =
+    QStringLiteral("Ctrl+O でファイルを開きます。ファイルマネージャーでコピーしたファイルは "
+                   "Ctrl+V で開きます。");
 
 // When the text engine is readied for the first line: the window is on screen by then.
 constexpr int kPrepareTextAfterMs = 50;
@@ -68,8 +103,9 @@ constexpr int kPrepareTextAfterMs = 50;
 
 TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::TFormQIRT>()),
-      errors_(applicationTitle), reader_(*this), PopupMenu1(new QMenu(this)),
-      prepareText_(new QTimer(this)), Timer1(timer != nullptr ? timer : new IntervalTimer),
+      errors_(applicationTitle), reader_(*this), chooseFile_(chooseInFileDialog),
+      PopupMenu1(new QMenu(this)), prepareText_(new QTimer(this)),
+      Timer1(timer != nullptr ? timer : new IntervalTimer),
       ApplicationEvents1(new ApplicationEvents(
           this, [this](QObject* r, QEvent* e) { return ApplicationEvents1Message(r, e); })) {
     ui_->setupUi(this);
@@ -90,6 +126,12 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     connect(menuKey, &QShortcut::activated, this,
             [this] { PopupMenu1->popup(ui_->ClientArea->mapToGlobal(QPoint(0, 0))); });
+    // For those who cannot drag: the keys to open a file, and a word on them for screen readers.
+    auto* openKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(openKey, &QShortcut::activated, this, &TFormQIRT::openFile);
+    auto* pasteKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), this);
+    connect(pasteKey, &QShortcut::activated, this, &TFormQIRT::pasteFiles);
+    setAccessibleDescription(kHowToOpen);
 
     connect(Timer1, &IntervalTimer::timeout, this, &TFormQIRT::Timer1Timer);
     connect(&loader_, &FileLoader::fileWanted, this, &TFormQIRT::letFileGoIfWanted);
@@ -164,6 +206,31 @@ void TFormQIRT::dropEvent(QDropEvent* event) {
     // The drop is finished for the dragging program at once; the names are read in turn
     // afterwards, from the event loop, as a message of their own.
     event->acceptProposedAction();
+    takeNames(std::move(names));
+}
+
+void TFormQIRT::openFile() {
+    const QString chosen = chooseFile_(this);
+    // Back from the dialog as from an error box: the window active, with the focus on the
+    // position slider, which tells the lines; a screen reader speaks only for the focus.
+    activateWindow();
+    ui_->TrackBarP->setFocus();
+    if (!chosen.isEmpty()) {
+        takeNames({QFile::encodeName(chosen).toStdString()});
+    }
+}
+
+void TFormQIRT::pasteFiles() {
+    std::vector<std::string> names;
+    guarded(errors_, [&names] { names = copiedNames(QGuiApplication::clipboard()->mimeData()); });
+    if (names.empty()) {
+        announceDescription(ui_->TrackBarP, kNoFilesToPaste);
+        return;
+    }
+    takeNames(std::move(names));
+}
+
+void TFormQIRT::takeNames(std::vector<std::string> names) {
     drops_.push_back(std::move(names));
     // By name: the functor forms allocate a slot object that clang's analyzer takes for a leak.
     QMetaObject::invokeMethod(this, "takeDrop", Qt::QueuedConnection);

@@ -61,6 +61,15 @@ public:
     // are skipped, each file is loaded and its first line shown, and the events waiting are
     // handled after every name. The first failure ends the drop and is shown.
     void WMDropFiles(const std::vector<std::string>& names);
+    // Asks the user for a file to open; an empty name when none was chosen.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+    // Puts another dialog in place of the desktop's own (tests).
+    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    // Ctrl+O: the desktop's file dialog; the file chosen is taken as a drop of its one name.
+    void openFile();
+    // Ctrl+V: files that a file manager copied to the clipboard, taken as one drop of their
+    // names, in their order. Anything else on the clipboard opens nothing.
+    void pasteFiles();
     // From now on, large files are mapped under a lease whose break comes as signal
     // (FileLoader::watchLeaseBreaks).
     void watchLeaseBreaks(int signal) { loader_.watchLeaseBreaks(signal); }
@@ -89,6 +98,8 @@ protected:
 
 private:
     void FormShow();
+    // Queues names as one drop, handled from the event loop in turn with the others.
+    void takeNames(std::vector<std::string> names);
     // Handles the oldest drop that is waiting.
     Q_INVOKABLE void takeDrop();
     // What waited for a read or a copy on another thread: ticks as one, drops in their order,
@@ -124,6 +135,7 @@ private:
     // While a tick of auto-advance is handled: the line it started from.
     std::optional<int> tickFrom_;
     FileLoader loader_;
+    FileChooser chooseFile_;
     // What came while the loader was busy and waits for it.
     bool tickDue_ = false;
     int waitingDrops_ = 0;

@@ -97,3 +97,18 @@ std::vector<std::string> localPathsOfUriList(std::string_view list) {
     }
     return paths;
 }
+
+std::vector<std::string> localPathsOfCopiedFiles(std::string_view copied) {
+    const std::size_t firstEnd = copied.find('\n');
+    if (firstEnd == std::string_view::npos) {
+        return {};
+    }
+    std::string_view action = copied.substr(0, firstEnd);
+    if (!action.empty() && action.back() == '\r') {
+        action.remove_suffix(1);
+    }
+    if (action != "copy" && action != "cut") {
+        return {};
+    }
+    return localPathsOfUriList(copied.substr(firstEnd + 1));
+}

@@ -2,7 +2,9 @@
 #include "urilist.h"
 #include "windowfixture.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QSlider>
@@ -35,7 +37,52 @@ void drop(TFormQIRT& form, const std::vector<std::string>& paths) {
     QCoreApplication::processEvents();
 }
 
+// How the names reach the window: dropped, pasted after a file manager's copy (as a URI list,
+// or in GNOME's form), or picked in the file dialog of Ctrl+O.
+enum class Way { Drop, PasteUriList, PasteGnome, Open };
+
+QByteArray uriList(const std::vector<std::string>& paths) {
+    QByteArray list;
+    for (const auto& p : paths) {
+        list += uriOf(p) + "\r\n";
+    }
+    return list;
+}
+
+// Copies data to the clipboard, as a file manager would, and presses Ctrl+V on the window.
+void paste(const TFormQIRT& form, const QString& format, const QByteArray& bytes) {
+    auto* data = new QMimeData;
+    data->setData(format, bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(form.trackBarP(), Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+}
+
+// Gives the window the names the way a user would, and lets them be handled.
+void give(Way way, TFormQIRT& form, const std::vector<std::string>& paths) {
+    switch (way) {
+    case Way::Drop:
+        drop(form, paths);
+        return;
+    case Way::PasteUriList:
+        paste(form, QStringLiteral("text/uri-list"), uriList(paths));
+        return;
+    case Way::PasteGnome:
+        paste(form, QStringLiteral("x-special/gnome-copied-files"), "copy\n" + uriList(paths));
+        return;
+    case Way::Open:
+        QCOMPARE(paths.size(), std::size_t{1});
+        form.setFileChooser([name = QFile::decodeName(QByteArray::fromStdString(paths[0]))](
+                                QWidget*) { return name; });
+        QTest::keyClick(form.trackBarP(), Qt::Key_O, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        return;
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Way)
 
 class DropTest : public QObject {
     Q_OBJECT
@@ -48,7 +95,12 @@ private slots:
     void shiftJisAndUtf8FilesBothReadRight();
     void uriList_data();
     void uriList();
+    void copiedFiles_data();
+    void copiedFiles();
     void aBigFileLoadsWhileTheWindowAnswers();
+    void pastedTextOpensNothing();
+    void aCancelledDialogChangesNothing();
+    void theWheelDoesNotReachTheReaderWhileTheDialogIsOpen();
 };
 
 void DropTest::aBigFileLoadsWhileTheWindowAnswers() {
@@ -90,6 +142,7 @@ void DropTest::aBigFileLoadsWhileTheWindowAnswers() {
 }
 
 void DropTest::dropCases_data() {
+    QTest::addColumn<Way>("way");
     QTest::addColumn<bool>("longerFileFirst");
     QTest::addColumn<QList<QByteArray>>("names");
     QTest::addColumn<QString>("title");
@@ -97,39 +150,62 @@ void DropTest::dropCases_data() {
     QTest::addColumn<QString>("labelP");
     QTest::addColumn<QString>("box");
 
+    struct Case {
+        const char* name;
+        bool longerFileFirst;
+        QList<QByteArray> names;
+        QString title;
+        int max;
+        QString labelP;
+        QString box;
+    };
     // a.txt: a0 to a2; b.txt: b0, b1; c.txt: c0; ten.txt: t0 to t9, read at position 5.
-    QTest::newRow("one file at start") << false << QList<QByteArray>{"a.txt"} << "a0" << 2 << ""
-                                       << "";
-    QTest::newRow("a shorter file after position 5")
-        << true << QList<QByteArray>{"a.txt"} << "a0" << 2 << "1行目"
-        << "";
-    QTest::newRow("one line") << false << QList<QByteArray>{"c.txt"} << "c0" << 0 << ""
-                              << "";
-    QTest::newRow("a directory alone") << true << QList<QByteArray>{"sub"} << "t5" << 9 << "6行目"
-                                       << "";
-    QTest::newRow("a directory and a file")
-        << false << QList<QByteArray>{"sub", "b.txt"} << "b0" << 1 << ""
-        << "";
-    QTest::newRow("a name that is gone")
-        << false << QList<QByteArray>{"gone.txt", "b.txt"} << "b0" << 1 << ""
-        << "";
-    QTest::newRow("three readable files")
-        << false << QList<QByteArray>{"a.txt", "b.txt", "c.txt"} << "c0" << 0 << ""
-        << "";
-    QTest::newRow("a, one that cannot be opened, c")
-        << false << QList<QByteArray>{"a.txt", "fifo", "c.txt"} << "a0" << 2 << ""
-        << "ファイル %1/fifo は開けません.";
-    QTest::newRow("a name that is not UTF-8")
-        << false << QList<QByteArray>{"\xff.fifo"} << "" << 0 << ""
-        << QStringLiteral("ファイル %1/\uFFFD.fifo は開けません.");
-    QTest::newRow("an empty file") << true << QList<QByteArray>{"empty.txt"} << "t5" << 9 << "6行目"
-                                   << "リストのインデックスが範囲を超えています (0)";
-    QTest::newRow("a file that begins with NUL")
-        << true << QList<QByteArray>{"nul.txt"} << "t5" << 9 << "6行目"
-        << "リストのインデックスが範囲を超えています (0)";
+    const QString cannotOpenFifo = QStringLiteral("ファイル %1/fifo は開けません.");
+    const QString emptyList = QStringLiteral("リストのインデックスが範囲を超えています (0)");
+    const Case cases[] = {
+        {"one file at start", false, {"a.txt"}, "a0", 2, "", ""},
+        {"a shorter file after position 5", true, {"a.txt"}, "a0", 2, "1行目", ""},
+        {"one line", false, {"c.txt"}, "c0", 0, "", ""},
+        {"a directory alone", true, {"sub"}, "t5", 9, "6行目", ""},
+        {"a directory and a file", false, {"sub", "b.txt"}, "b0", 1, "", ""},
+        {"a name that is gone", false, {"gone.txt", "b.txt"}, "b0", 1, "", ""},
+        {"three readable files", false, {"a.txt", "b.txt", "c.txt"}, "c0", 0, "", ""},
+        {"a, one that cannot be opened, c",
+         false,
+         {"a.txt", "fifo", "c.txt"},
+         "a0",
+         2,
+         "",
+         cannotOpenFifo},
+        {"a name that is not UTF-8",
+         false,
+         {"\xff.fifo"},
+         "",
+         0,
+         "",
+         QStringLiteral("ファイル %1/\uFFFD.fifo は開けません.")},
+        {"an empty file", true, {"empty.txt"}, "t5", 9, "6行目", emptyList},
+        {"a file that begins with NUL", true, {"nul.txt"}, "t5", 9, "6行目", emptyList},
+    };
+    const std::pair<Way, const char*> ways[] = {{Way::Drop, "dropped"},
+                                                {Way::PasteUriList, "pasted as a URI list"},
+                                                {Way::PasteGnome, "pasted in GNOME's form"},
+                                                {Way::Open, "opened by Ctrl+O"}};
+    for (const Case& c : cases) {
+        // The file dialog picks one name, and one that it can show as text.
+        const bool openable =
+            c.names.size() == 1 && QString::fromUtf8(c.names[0]).toUtf8() == c.names[0];
+        for (const auto& [way, how] : ways) {
+            if (way != Way::Open || openable) {
+                QTest::addRow("%s, %s", c.name, how)
+                    << way << c.longerFileFirst << c.names << c.title << c.max << c.labelP << c.box;
+            }
+        }
+    }
 }
 
 void DropTest::dropCases() {
+    QFETCH(Way, way);
     QFETCH(bool, longerFileFirst);
     QFETCH(QList<QByteArray>, names);
     QFETCH(QString, title);
@@ -155,7 +231,7 @@ void DropTest::dropCases() {
     for (const QByteArray& name : names) {
         paths.push_back((dir + "/" + name).toStdString());
     }
-    drop(*w.form, paths);
+    give(way, *w.form, paths);
     // QTemporaryDir cannot remove a name it cannot decode.
     unlink((dir + "/\xff.fifo").constData());
 
@@ -257,6 +333,83 @@ void DropTest::uriList() {
         got.push_back(QByteArray::fromStdString(p));
     }
     QCOMPARE(got, paths);
+}
+
+void DropTest::copiedFiles_data() {
+    QTest::addColumn<QByteArray>("copied");
+    QTest::addColumn<QList<QByteArray>>("paths");
+    QTest::newRow("copied") << QByteArray("copy\nfile:///a\nfile:///b")
+                            << QList<QByteArray>{"/a", "/b"};
+    QTest::newRow("cut") << QByteArray("cut\nfile:///a") << QList<QByteArray>{"/a"};
+    QTest::newRow("CR LF") << QByteArray("copy\r\nfile:///a\r\n") << QList<QByteArray>{"/a"};
+    QTest::newRow("no action") << QByteArray("file:///a\nfile:///b") << QList<QByteArray>{};
+    QTest::newRow("another action") << QByteArray("link\nfile:///a") << QList<QByteArray>{};
+    QTest::newRow("the action alone") << QByteArray("copy") << QList<QByteArray>{};
+    QTest::newRow("by the URI list's rules")
+        << QByteArray("copy\nfile://server/a\nfile:///b%20c") << QList<QByteArray>{"/b c"};
+}
+
+void DropTest::copiedFiles() {
+    QFETCH(QByteArray, copied);
+    QFETCH(QList<QByteArray>, paths);
+    QList<QByteArray> got;
+    for (const std::string& p : localPathsOfCopiedFiles(copied.toStdString())) {
+        got.push_back(QByteArray::fromStdString(p));
+    }
+    QCOMPARE(got, paths);
+}
+
+void DropTest::pastedTextOpensNothing() {
+    WindowFixture w;
+    drop(*w.form, {w.file("a.txt", "a0\na1\n")});
+    // A path copied as text, from a terminal or an editor, is not a file that was copied.
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdString(w.file("b.txt", "b0\n")));
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(w.form->trackBarP(), Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.title(), QStringLiteral("a0"));
+    QVERIFY(w.boxes.empty());
+    // A screen reader says why nothing opened.
+    QCOMPARE(w.form->trackBarP()->accessibleDescription(),
+             QStringLiteral("クリップボードにファイルがありません"));
+}
+
+void DropTest::aCancelledDialogChangesNothing() {
+    WindowFixture w;
+    drop(*w.form, {w.file("a.txt", "a0\na1\na2\n")});
+    w.form->reader().setPosition(2);
+    w.form->setFileChooser([](QWidget*) { return QString(); });
+    QTest::keyClick(w.form->trackBarP(), Qt::Key_O, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.title(), QStringLiteral("a2"));
+    QCOMPARE(w.form->reader().position(), 2);
+    QVERIFY(w.boxes.empty());
+}
+
+void DropTest::theWheelDoesNotReachTheReaderWhileTheDialogIsOpen() {
+    WindowFixture w;
+    drop(*w.form, {w.file("a.txt", "a0\na1\na2\n")});
+    bool taken = true;
+    w.form->setFileChooser([&](QWidget* parent) {
+        QFileDialog dialog(parent);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QTimer::singleShot(0, &dialog, [&] {
+            taken = hookWheel(*w.form, w.form->bar(), -120);
+            dialog.reject();
+        });
+        dialog.exec();
+        return QString();
+    });
+    // Pressed on the speed slider, which auto-advance shows and Tab reaches.
+    w.form->timerItem()->trigger();
+    w.form->trackBarT()->setFocus();
+    QTest::keyClick(w.form->trackBarT(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(!taken);
+    QCOMPARE(w.form->reader().position(), 0);
+    QCOMPARE(w.title(), QStringLiteral("a0"));
+    // Back from the dialog, the slider that tells the lines has the focus.
+    QCOMPARE(w.form->focusWidget(), w.form->trackBarP());
 }
 
 QTEST_MAIN(DropTest)
