@@ -1,0 +1,78 @@
+"""A private screen reader for the end-to-end tests: Orca, with what it would speak read from its
+debug log."""
+import os
+import re
+import subprocess
+import tempfile
+import time
+
+import harness
+
+
+SPEECHD_CONF = """\
+AudioOutputMethod "alsa"
+AudioALSADevice "null"
+AddModule "record" "sd_generic" "record.conf"
+DefaultModule record
+"""
+
+# The only output module: each message is appended to a file, and nothing is played.
+RECORD_CONF = """\
+GenericExecuteSynth "printf '%s\\\\n' \\'$DATA\\' >> {spoken}"
+GenericLanguage "en" "en" "utf-8"
+GenericLanguage "ja" "ja" "utf-8"
+AddVoice "en" "MALE1" "en"
+AddVoice "ja" "MALE1" "ja"
+"""
+
+
+class Orca:
+    """A private Orca: its own preferences folder and debug log, where every utterance is
+    written, and a private speech-dispatcher that plays nothing. It runs in the test's own
+    D-Bus session and runtime folder, so it never meets a user's screen reader."""
+
+    def __init__(self, desktop: harness.Desktop):
+        self.dir = tempfile.mkdtemp(prefix="qirt-orca-")
+        self.log = os.path.join(self.dir, "debug.out")
+        speechd = os.path.join(self.dir, "config", "speech-dispatcher")
+        os.makedirs(os.path.join(speechd, "modules"))
+        with open(os.path.join(speechd, "speechd.conf"), "w") as f:
+            f.write(SPEECHD_CONF)
+        with open(os.path.join(speechd, "modules", "record.conf"), "w") as f:
+            f.write(RECORD_CONF.format(spoken=os.path.join(self.dir, "spoken.txt")))
+        env = dict(desktop.env, HOME=self.dir, XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
+                   XDG_DATA_HOME=os.path.join(self.dir, "data"), GTK_A11Y="none",
+                   PYTHONPATH=os.path.join(harness.HERE, "orca"), QIRT_ORCA_LOG=self.log)
+        self.process = desktop.start(["orca", "--user-prefs", os.path.join(self.dir, "prefs"),
+                                      "--debug-file", self.log, "--disable", "braille"],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        harness.wait_for(lambda: "SPEECH OUTPUT" in self._read(), 60, "Orca to start speaking")
+        self.mark()
+
+    def _read(self) -> str:
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def mark(self) -> None:
+        """Forgets what was spoken so far."""
+        self.start = len(self._read())
+
+    def spoken(self):
+        """What Orca has spoken since the last mark, one utterance an item."""
+        return re.findall(r"SPEECH OUTPUT: '(.*?)'", self._read()[self.start:])
+
+    def expect_once(self, what: str, utterance: str, timeout: float = 10):
+        """Waits for utterance, then fails unless it was said once, with no bare line number."""
+        self.expect(what, lambda s: utterance in s, timeout)
+        time.sleep(0.5)
+        spoken = self.spoken()
+        if spoken.count(utterance) != 1 or any(re.fullmatch(r"\d+\.?", s) for s in spoken):
+            harness.fail(f"Orca spoke {spoken!r}: {utterance!r} once, and no number alone")
+        return spoken
+
+    def expect(self, what: str, predicate, timeout: float = 10):
+        harness.wait_for(lambda: predicate(self.spoken()), timeout,
+                         f"Orca to speak {what}; it spoke {self.spoken()!r}")
