@@ -213,7 +213,13 @@ void TFormQIRT::openFile() {
     const QString chosen = chooseFile_(this);
     // Back from the dialog as from an error box: the window active, with the focus on the
     // position slider, which tells the lines; a screen reader speaks only for the focus.
+    // The window manager may hand the focus back while Qt still counts the closing dialog as
+    // modal, and Qt then drops it: without this, no key reaches the window, and nothing is said.
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    QApplication::setActiveWindow(this);
+#else
     activateWindow();
+#endif
     ui_->TrackBarP->setFocus();
     if (!chosen.isEmpty()) {
         takeNames({QFile::encodeName(chosen).toStdString()});

@@ -8,6 +8,7 @@ sway refuses to run as root, so it runs as the user nobody, in a runtime folder 
 Usage: sway_test.py QIRT VIRTUALPOINTER"""
 import json
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -20,7 +21,7 @@ WIDTH, HEIGHT = 1280, 800
 APP_ID = "org.qirt.Qirt"
 
 CONFIG = f"""\
-xwayland disable
+xwayland {{xwayland}}
 output HEADLESS-1 resolution {WIDTH}x{HEIGHT} position 0 0
 floating_minimum_size 1 x 1
 for_window [app_id="{APP_ID}"] floating enable
@@ -32,7 +33,10 @@ focus_follows_mouse no
 
 
 class Sway:
-    def __init__(self):
+    """A headless sway as the user nobody. With xwayland, it runs X11 programs too, as the
+    desktops that screen-reader users run do, and env names its display."""
+
+    def __init__(self, xwayland: bool = False):
         self.dir = tempfile.mkdtemp(prefix="qirt-sway-")
         os.chmod(self.dir, 0o755)
         self.runtime = os.path.join(self.dir, "runtime")
@@ -40,7 +44,7 @@ class Sway:
         shutil.chown(self.runtime, "nobody", "nogroup")
         config = os.path.join(self.dir, "config")
         with open(config, "w") as f:
-            f.write(CONFIG)
+            f.write(CONFIG.format(xwayland="force" if xwayland else "disable"))
         os.chmod(config, 0o644)
         user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if os.geteuid() == 0 else []
         env = {"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
@@ -55,6 +59,23 @@ class Sway:
                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0")
         self.env.pop("DISPLAY", None)
         self.children = []
+        if xwayland:
+            self.env["DISPLAY"] = harness.wait_for(self._xwayland_display, 15, "Xwayland")
+            # Xwayland lets in its own user only; this test's programs run as this one.
+            subprocess.run([*user, "xhost", f"+si:localuser:{pwd.getpwuid(os.geteuid()).pw_name}"],
+                           env=self.env, check=True, capture_output=True)
+
+    def _xwayland_display(self):
+        """The display of sway's Xwayland, as sway gives it to the programs it starts."""
+        out = os.path.join(self.runtime, "display")  # sway runs as nobody, who may write there
+        subprocess.run(["swaymsg", "-s", self.ipc, "exec", f'printenv DISPLAY > {out}.tmp && mv {out}.tmp {out}'],
+                       capture_output=True)
+        time.sleep(0.2)
+        try:
+            with open(out) as f:
+                return f.read().strip() or None
+        except OSError:
+            return None
 
     def _ipc_socket(self):
         for name in os.listdir(self.runtime):
@@ -80,7 +101,8 @@ class Sway:
         return None
 
     def start(self, argv, **kwargs):
-        process = subprocess.Popen(argv, env=self.env, **kwargs)
+        kwargs.setdefault("env", self.env)
+        process = subprocess.Popen(argv, **kwargs)
         self.children.append(process)
         return process
 

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""The keyboard alone and a screen reader on Wayland, under a headless sway with a virtual
+keyboard (wtype): Ctrl+O, the file's name typed into the dialog and Return, and Orca speaks the
+first line; Down steps on; files copied to the clipboard (wl-copy, as a file manager would)
+open with Ctrl+V, and plain text opens nothing.
+
+Usage: keyboard_sway_test.py QIRT"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import harness
+from speech import Orca
+from sway_test import APP_ID, Sway
+
+
+def uri(path: str) -> bytes:
+    return b"file://" + os.fsencode(path)
+
+
+def main() -> None:
+    binary = sys.argv[1]
+    folder = tempfile.mkdtemp(prefix="qirt-keys-wayland-")
+    first = harness.write(os.path.join(folder, "first.txt"), "最初の行\n次の行\n".encode())
+    # Orca reads the keyboard's layout through X11: on Wayland desktops Xwayland serves it.
+    sway = Sway(xwayland=True)
+    spoken = {}
+
+    def keys(*args) -> None:
+        # A new virtual keyboard brings its keymap along, and Qt drops keys that come before
+        # it has taken the keymap in: a pause first, and between keys.
+        subprocess.run(["wtype", "-s", "300", "-d", "30", *args], env=sway.env, check=True,
+                       timeout=20)
+
+    def copy(target: str, data: bytes) -> None:
+        # wl-copy stays behind, owning the clipboard, as a file manager does after a copy.
+        subprocess.run(["wl-copy", "--type", target], input=data, env=sway.env, check=True,
+                       timeout=10)
+
+    try:
+        # qirt starts in the folder, where its file dialog then opens.
+        sway.start([binary], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        harness.wait_for(lambda: sway.rect(lambda n: n.get("app_id") == APP_ID), 15,
+                         f"a window with the app id {APP_ID}")
+        bar = harness.wait_for(harness.accessible_bar, 15, "the bar over AT-SPI", interval=0.2)
+        orca = Orca(sway)
+
+        orca.mark()
+        keys("-M", "ctrl", "o", "-m", "ctrl")
+        harness.wait_for(lambda: sway.rect(lambda n: n.get("focused") and n.get("name") != "qirt"),
+                         10, "the file dialog, with the keyboard's focus")
+        time.sleep(0.5)
+        keys(os.path.basename(first))
+        name_field = harness.wait_for(lambda: harness.find_accessible(
+            lambda n: n.getRoleName() == "text" and harness._in_dialog(n)), 10, "the name field")
+        harness.wait_for(lambda: name_field.queryText().getText(0, -1) == os.path.basename(first),
+                         10, f"the name typed, not {name_field.queryText().getText(0, -1)!r}")
+        keys("-k", "Return")
+        harness.wait_for(lambda: bar.name == "最初の行", 10, f"the first line, last {bar.name!r}")
+        # Orca echoes each key typed first, which takes it a while.
+        orca.expect("the first line", lambda s: any("最初の行" in u for u in s), timeout=60)
+        spoken["Ctrl+O, the name, Return"] = orca.spoken()
+
+        orca.mark()
+        keys("-k", "Down")
+        harness.wait_for(lambda: bar.name == "次の行", 10, f"the next line, last {bar.name!r}")
+        spoken["Down"] = orca.expect_once("the next line", "2行目 次の行")
+
+        for target, form in (("text/uri-list", lambda p: uri(p) + b"\r\n"),
+                             ("x-special/gnome-copied-files", lambda p: b"copy\n" + uri(p))):
+            line = f"{target} の行"
+            path = harness.write(os.path.join(folder, target.replace("/", "-") + ".txt"),
+                                 f"{line}\n".encode())
+            copy(target, form(path))
+            orca.mark()
+            keys("-M", "ctrl", "v", "-m", "ctrl")
+            harness.wait_for(lambda: bar.name == line, 10, f"{line!r}, last {bar.name!r}")
+            spoken[f"Ctrl+V with {target}"] = orca.expect_once("the pasted file's first line", line)
+
+        copy("text/plain;charset=utf-8", os.fsencode(first))
+        orca.mark()
+        keys("-M", "ctrl", "v", "-m", "ctrl")
+        orca.expect("that the clipboard holds no files",
+                    lambda s: "クリップボードにファイルがありません" in s)
+        spoken["Ctrl+V with text"] = orca.spoken()
+        if harness.error_box_text() is not None:
+            harness.fail(f"an error box is open: {harness.error_box_text()!r}")
+    finally:
+        sway.close()
+    for what, said in spoken.items():
+        print(f"spoken after {what}: {said!r}", flush=True)
+    print("PASS", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""qirt used with the keyboard alone and a screen reader, as by someone who cannot aim a drag
+at the bar: Ctrl+O opens the file dialog, the file's name is typed, and Orca speaks the first
+line; the Down key steps on. Then files copied in a file manager are pasted with Ctrl+V, in
+each form that file managers put on the clipboard, and plain text opens nothing."""
+import os
+import subprocess
+import tempfile
+import time
+
+import harness
+from speech import Orca
+
+
+def copy_to_clipboard(desktop: harness.Desktop, target: str, data: bytes):
+    """Another program owns the clipboard, holding data as target, as a file manager does
+    after a copy."""
+    owner = desktop.start(["xclip", "-selection", "clipboard", "-target", target],
+                          stdin=subprocess.PIPE)
+    owner.stdin.write(data)
+    owner.stdin.close()
+    time.sleep(0.3)
+    return owner
+
+
+def uri(path: str) -> bytes:
+    return b"file://" + os.fsencode(path)
+
+
+# qirt starts in this folder, where its file dialog then opens.
+FOLDER = tempfile.mkdtemp(prefix="qirt-keys-")
+
+
+def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
+    tmp = FOLDER
+    first = harness.write(os.path.join(tmp, "first.txt"), "最初の行\n次の行\n".encode())
+    orca = Orca(desktop)
+    spoken = {}
+
+    # The window has the focus from its start; nothing but keys from here on.
+    orca.mark()
+    desktop.xdotool("key", "ctrl+o")
+    harness.wait_for(lambda: harness.find_accessible(
+        lambda n: n.getRoleName() in ("dialog", "file chooser")), 10, "the file dialog")
+    time.sleep(0.5)
+    desktop.xdotool("type", os.path.basename(first))
+    desktop.xdotool("key", "Return")
+    qirt.wait_title("最初の行")
+    # Back in the window from the dialog, the slider with the focus is spoken, and its line.
+    # Orca echoes each key typed first, which takes it a while.
+    orca.expect("the first line", lambda s: any("最初の行" in u for u in s), timeout=60)
+    spoken["Ctrl+O, the name, Return"] = orca.spoken()
+
+    orca.mark()
+    desktop.xdotool("key", "Down")
+    qirt.wait_title("次の行")
+    spoken["Down"] = orca.expect_once("the next line", "2行目 次の行")
+
+    for target, form in (("text/uri-list", lambda p: uri(p) + b"\r\n"),
+                         ("x-special/gnome-copied-files", lambda p: b"copy\n" + uri(p))):
+        line = f"{target} の行"
+        path = harness.write(os.path.join(tmp, target.replace("/", "-") + ".txt"),
+                             f"{line}\n".encode())
+        owner = copy_to_clipboard(desktop, target, form(path))
+        orca.mark()
+        desktop.xdotool("key", "ctrl+v")
+        qirt.wait_title(line)
+        spoken[f"Ctrl+V with {target}"] = orca.expect_once("the pasted file's first line", line)
+        owner.kill()
+
+    owner = copy_to_clipboard(desktop, "UTF8_STRING", os.fsencode(first))
+    orca.mark()
+    desktop.xdotool("key", "ctrl+v")
+    orca.expect("that the clipboard holds no files",
+                lambda s: "クリップボードにファイルがありません" in s)
+    spoken["Ctrl+V with text"] = orca.spoken()
+    owner.kill()
+    qirt.no_error_box()
+
+    for what, said in spoken.items():
+        print(f"spoken after {what}: {said!r}", flush=True)
+
+
+if __name__ == "__main__":
+    os.chdir(FOLDER)
+    harness.run(test)
