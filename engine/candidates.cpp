@@ -1,9 +1,10 @@
 #include "candidates.h"
 
+#include "conversion.h"
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <iconv.h>
+#include <cstring>
 #include <span>
 
 namespace qirt {
@@ -32,24 +33,6 @@ std::span<const char16_t> commonCharacters(Language language) {
     return {};
 }
 
-// Closes the converter on every way out.
-class Converter {
-public:
-    explicit Converter(const std::string& from) : cd_(iconv_open("UTF-16LE", from.c_str())) {}
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    ~Converter() {
-        if (valid()) {
-            iconv_close(cd_);
-        }
-    }
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); } // NOLINT
-    iconv_t get() const { return cd_; }
-
-private:
-    iconv_t cd_;
-};
-
 } // namespace
 
 const std::array<Candidate, 5>& cjkCandidates() {
@@ -63,50 +46,34 @@ const std::array<Candidate, 5>& cjkCandidates() {
     return all;
 }
 
-std::optional<std::u16string> decodeStrictly(const Encoding& encoding, std::string_view bytes) {
-    const Converter converter(encoding.name);
-    if (!converter.valid()) {
-        return std::nullopt;
-    }
-    std::u16string text;
-    char* in = const_cast<char*>(bytes.data()); // iconv does not write its input
-    std::size_t inLeft = bytes.size();
-    std::array<char16_t, 2048> buffer{};
-    while (inLeft > 0) {
-        char* out = reinterpret_cast<char*>(buffer.data());
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t result = iconv(converter.get(), &in, &inLeft, &out, &outLeft);
-        const int error = errno;
-        const auto produced = (sizeof buffer - outLeft) / sizeof(char16_t);
-        text.append(buffer.data(), produced);
-        if (result != static_cast<std::size_t>(-1)) {
-            break;
-        }
-        if (error == EINVAL) {
-            break; // a character cut short at the end
-        }
-        if (error != E2BIG) {
-            return std::nullopt;
+Reading readAs(const Encoding& encoding, std::string_view bytes) {
+    std::string utf16;
+    Conversion(encoding.name, "UTF-16LE")
+        .convert(bytes, utf16, std::string_view("\xFD\xFF", 2),
+                 [&encoding](std::string_view b, std::size_t k) {
+                     return encoding.boundary.charLength(b, k);
+                 });
+    Reading reading;
+    reading.text.resize(utf16.size() / sizeof(char16_t));
+    std::memcpy(reading.text.data(), utf16.data(), reading.text.size() * sizeof(char16_t));
+    for (const char16_t c : reading.text) {
+        if (implausible(c)) {
+            ++reading.tally.bad;
+        } else if (c >= 0x80) {
+            ++reading.tally.wide;
         }
     }
-    if (std::any_of(text.begin(), text.end(), implausible)) {
-        return std::nullopt;
-    }
-    return text;
+    return reading;
 }
 
-double plausibility(std::u16string_view text, Language language) {
+double plausibility(const Reading& reading, Language language) {
     const std::span<const char16_t> common = commonCharacters(language);
-    std::size_t wide = 0;
     std::size_t known = 0;
-    for (const char16_t c : text) {
-        if (c < 0x80) {
-            continue;
-        }
-        ++wide;
-        known += std::binary_search(common.begin(), common.end(), c) ? 1 : 0;
+    for (const char16_t c : reading.text) {
+        known += c >= 0x80 && std::binary_search(common.begin(), common.end(), c) ? 1 : 0;
     }
-    return wide == 0 ? 0.0 : static_cast<double>(known) / static_cast<double>(wide);
+    const std::size_t all = reading.tally.wide + reading.tally.bad;
+    return all == 0 ? 0.0 : static_cast<double>(known) / static_cast<double>(all);
 }
 
 } // namespace qirt

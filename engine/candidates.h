@@ -20,14 +20,19 @@ struct Candidate {
 // CP932, EUC-JP, GB18030, CP950 (Big5) and CP949, in that order of preference.
 const std::array<Candidate, 5>& cjkCandidates();
 
-// The text that bytes make in an encoding, or nothing when the bytes refute it: a sequence
-// the encoding cannot read, or characters that plain text does not hold (controls other than
-// tab, line ends and form feed; private-use characters). A character cut short at the very end
-// is left out.
-std::optional<std::u16string> decodeStrictly(const Encoding& encoding, std::string_view bytes);
+// The text that bytes make in an encoding, and how cleanly they make it. A place refutes the
+// encoding where it has a sequence that the encoding cannot read (it reads as U+FFFD), or a
+// character that plain text does not hold (controls other than tab, line ends and form feed;
+// private-use characters). A character cut short at the very end is left out.
+struct Reading {
+    std::u16string text;
+    Tally tally;
+};
+Reading readAs(const Encoding& encoding, std::string_view bytes);
 
-// How plausible text is in a language: the share of its characters from U+0080 up that are
-// among the characters that make up most of that language's real text; 0 for none.
-double plausibility(std::u16string_view text, Language language);
+// How plausible a reading is in a language: the share of its characters from U+0080 up that
+// are among the characters that make up most of that language's real text, each place that
+// refutes the encoding counted as a character that is not; 0 for none.
+double plausibility(const Reading& reading, Language language);
 
 } // namespace qirt

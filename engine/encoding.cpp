@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -82,36 +83,76 @@ int utf8CharLength(std::string_view s, std::size_t i) noexcept {
     return n;
 }
 
-bool isUtf8(std::string_view bytes) noexcept {
+namespace {
+
+// Whether the eight bytes at bytes[i] are all ASCII, as in runs of nearly any text.
+bool asciiEight(std::string_view bytes, std::size_t i) noexcept {
+    std::uint64_t eight = 0;
+    if (i + sizeof eight > bytes.size()) {
+        return false;
+    }
+    std::memcpy(&eight, bytes.data() + i, sizeof eight);
+    return (eight & 0x8080808080808080U) == 0;
+}
+
+} // namespace
+
+std::size_t firstNonAscii(std::string_view bytes) noexcept {
+    std::size_t i = 0;
+    while (asciiEight(bytes, i)) {
+        i += 8;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {
+        ++i;
+    }
+    return i;
+}
+
+// How many places refute UTF-8, with too few characters between them, before the tally stops.
+constexpr std::size_t kEnoughToRefute = 16;
+
+Tally tallyUtf8(std::string_view bytes) noexcept {
+    Tally tally;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        // Runs of ASCII, most of nearly any text, eight bytes at a time.
-        std::uint64_t eight = 0;
-        if (i + sizeof eight <= bytes.size()) {
-            std::memcpy(&eight, bytes.data() + i, sizeof eight);
-            if ((eight & 0x8080808080808080U) == 0) {
-                i += sizeof eight;
-                continue;
-            }
+        if (asciiEight(bytes, i)) {
+            i += 8;
+            continue;
         }
         const int n = utf8CharLength(bytes, i);
-        if (n <= 0) {
-            return n < 0; // a character cut short by the end of the sample still counts
+        if (n < 0) {
+            break; // a character cut short by the end of the sample
         }
+        if (n == 0) {
+            ++tally.bad;
+            // Text in another encoding refutes UTF-8 at nearly every character: once it has
+            // done so often enough with too few characters between, the rest cannot change
+            // the answer for any text, and the tally stops at a bounded cost.
+            if (tally.bad >= kEnoughToRefute && !tally.overwhelming()) {
+                break;
+            }
+            i += CharBoundary::utf8().charLength(bytes, i);
+            continue;
+        }
+        tally.wide += n > 1 ? 1 : 0;
         i += static_cast<std::size_t>(n);
     }
-    return true;
+    return tally;
 }
 
 namespace {
 
-// How much of the text candidates are decoded and scored in: a thousand characters and more,
-// enough for any real text to show its language, and a bound on the cost.
-constexpr std::size_t kWeighedSample = std::size_t{4} << 10;
 // How much of the text the detector reads.
 constexpr std::size_t kDetectorSample = std::size_t{64} << 10;
 // A double-byte reading must be this plausible to overrule a single-byte code page.
 constexpr double kConvincing = 0.5;
+
+// What the choice reads its evidence from: the sample from its first byte that is not ASCII,
+// since a preamble in ASCII says nothing of the encoding.
+std::string_view evidenceIn(std::string_view text) noexcept {
+    const std::string_view sample = text.substr(0, std::min(text.size(), kEncodingSample));
+    return sample.substr(firstNonAscii(sample));
+}
 
 // The encoding a detector named, or nothing for no answer or one this program cannot read.
 std::optional<Encoding> knownEncoding(std::string_view name) {
@@ -160,31 +201,33 @@ Encoding Encoding::fromDetectorName(std::string_view name) {
 
 Encoding detectEncoding(std::string_view text) {
     const std::string_view sample = text.substr(0, std::min(text.size(), kEncodingSample));
-    if (isUtf8(sample)) {
+    if (tallyUtf8(sample).overwhelming()) {
         return Encoding::utf8();
     }
+    const std::string_view evidence = evidenceIn(sample);
     // The detector's time grows with what it is given, up to 20 ms a MiB on repetitive text;
     // 64 KiB is plenty for any real text to show its encoding.
-    const std::optional<Encoding> answer =
-        knownEncoding(detectorAnswer(sample.substr(0, std::min(sample.size(), kDetectorSample))));
+    const std::optional<Encoding> answer = knownEncoding(
+        detectorAnswer(evidence.substr(0, std::min(evidence.size(), kDetectorSample))));
     // The detector's answer stands unless the bytes refute it or another double-byte encoding
-    // reads them as cleanly; then every clean candidate is scored by how much of its text is
-    // made of the characters that real text of its language is mostly made of.
-    const std::string_view head = sample.substr(0, std::min(sample.size(), kWeighedSample));
+    // reads them as cleanly; then every candidate that reads them overwhelmingly is scored by
+    // how much of its text is made of the characters that real text of its language is mostly
+    // made of.
     const bool answerIsSingleByte =
         answer && answer->boundary.family() == CharBoundary::Family::SingleByte;
-    // A double-byte answer is one of the candidates, and is decoded with them.
-    bool answerReads = answerIsSingleByte && decodeStrictly(*answer, head).has_value();
+    const std::string_view head = evidence.substr(0, std::min(evidence.size(), kWeighedSample));
+    // A double-byte answer is one of the candidates, and is read with them.
+    bool answerReads = answerIsSingleByte && readAs(*answer, head).tally.overwhelming();
     std::optional<Encoding> best;
     double bestScore = -1;
     int clean = 0;
     for (const Candidate& candidate : cjkCandidates()) {
-        const std::optional<std::u16string> decoded = decodeStrictly(candidate.encoding, head);
-        if (!decoded) {
+        const Reading reading = readAs(candidate.encoding, head);
+        if (!reading.tally.overwhelming()) {
             continue;
         }
         ++clean;
-        const double score = plausibility(*decoded, candidate.language);
+        const double score = plausibility(reading, candidate.language);
         const bool isAnswer = answer && answer->name == candidate.encoding.name;
         answerReads = answerReads || isAnswer;
         // Ties go to the detector's answer, then to the earlier candidate.
@@ -197,9 +240,19 @@ Encoding detectEncoding(std::string_view text) {
         return best && bestScore >= kConvincing ? *best : *answer;
     }
     if (answerReads && clean <= 1) {
-        return *answer; // the one clean double-byte reading
+        return *answer; // the one double-byte reading
     }
-    return best ? *best : Encoding::cp932();
+    if (best) {
+        return *best;
+    }
+    // Nothing reads the bytes as text: binary data, or text too damaged to tell. Read byte by
+    // byte, each shows as what it is, and none is taken for part of a character.
+    return answerIsSingleByte ? *answer : Encoding{"ISO-8859-1", CharBoundary::singleByte()};
+}
+
+std::string_view weighedWindow(std::string_view text) noexcept {
+    const std::string_view evidence = evidenceIn(text);
+    return evidence.substr(0, std::min(evidence.size(), kWeighedSample));
 }
 
 } // namespace qirt

@@ -25,13 +25,44 @@ struct Encoding {
 // How much of a file's text the choice looks at, whatever the size of the file.
 inline constexpr std::size_t kEncodingSample = std::size_t{1} << 20;
 
-// Chooses the encoding of a file from the first bytes of its text: UTF-8 when they are valid
-// UTF-8 (ASCII included, a byte-order mark allowed), otherwise what the detector answers,
-// otherwise CP932.
+// How cleanly bytes read in an encoding: the characters of U+0080 and up that they make, and
+// the places where they refute it.
+struct Tally {
+    std::size_t wide = 0;
+    std::size_t bad = 0;
+
+    // Damage is not identity: bytes are taken to be of an encoding when they refute it
+    // nowhere, or in few places against many characters. Measured on the test corpus, text in
+    // another encoding gives at most one such character for each place (short texts in EUC-JP
+    // read as UTF-8), and text with one stray byte at least six: three lies between.
+    static constexpr std::size_t kGoodPerBad = 3;
+    bool overwhelming() const noexcept { return bad == 0 || wide >= kGoodPerBad * bad; }
+};
+
+// Chooses the encoding of a file from the first bytes of its text: UTF-8 when they are
+// overwhelmingly UTF-8 (ASCII included, a byte-order mark allowed), otherwise what the detector
+// answers unless the bytes refute it or a double-byte encoding reads them more plausibly; a
+// single-byte code page when nothing reads them as text. The evidence is taken from the first
+// byte that is not ASCII on.
 Encoding detectEncoding(std::string_view text);
 
+// How cleanly bytes read as UTF-8; a character cut short at the very end counts as neither.
+// The tally stops early once the bytes have refuted UTF-8 often enough that no text that is
+// overwhelmingly UTF-8 begins so.
+Tally tallyUtf8(std::string_view bytes) noexcept;
 // Whether bytes are valid UTF-8, allowing a character cut short at the very end.
-bool isUtf8(std::string_view bytes) noexcept;
+inline bool isUtf8(std::string_view bytes) noexcept {
+    return tallyUtf8(bytes).bad == 0;
+}
+// Where the first byte that is not ASCII stands in bytes, or their size when there is none.
+std::size_t firstNonAscii(std::string_view bytes) noexcept;
+
+// How much of the text the double-byte readings are weighed on: a thousand characters and
+// more, enough for any real text to show its language, and a bound on the cost.
+inline constexpr std::size_t kWeighedSample = std::size_t{4} << 10;
+// The part of text that the readings are weighed on: kWeighedSample bytes from the first byte
+// that is not ASCII, within the sample.
+std::string_view weighedWindow(std::string_view text) noexcept;
 
 // The length of the UTF-8 character at s[i], i < s.size(): 1 to 4 when it is whole and valid,
 // 0 when the bytes there are not UTF-8, -1 when a valid start is cut short by the end of s.

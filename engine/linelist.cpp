@@ -1,5 +1,6 @@
 #include "linelist.h"
 
+#include "conversion.h"
 #include "failure.h"
 #include "lostpages.h"
 
@@ -236,9 +237,37 @@ private:
     std::int64_t maxLines_;
 };
 
+namespace {
+
+// The encoding of text in UTF-16 that begins with its byte-order mark; empty for other text.
+std::string utf16ByItsMark(std::string_view head) {
+    if (head.starts_with("\xFF\xFE")) {
+        return "UTF-16LE";
+    }
+    if (head.starts_with("\xFE\xFF")) {
+        return "UTF-16BE";
+    }
+    return {};
+}
+
+// Text in UTF-16 is read as the UTF-8 text that it makes, without its mark, so that its lines,
+// lengths and steps count the bytes of that text as for any UTF-8 file. A unit that is no
+// character (half a surrogate pair) reads as U+FFFD, and a byte left over at the end is left
+// out.
+std::string utf8OfUtf16(std::string_view bytes, const std::string& encoding) {
+    std::string text;
+    Conversion(encoding, "UTF-8")
+        .convert(bytes.substr(2), text, "\xEF\xBF\xBD",
+                 [](std::string_view, std::size_t) { return 2; });
+    return text;
+}
+
+} // namespace
+
 LineList LineList::fromBytes(std::string_view bytes) {
     LineList list;
-    split(bytes, kMaxLines, list);
+    const std::string utf16 = utf16ByItsMark(bytes);
+    split(utf16.empty() ? bytes : utf8OfUtf16(bytes, utf16), kMaxLines, list);
     return list;
 }
 
@@ -296,10 +325,32 @@ LineList LineList::read(const std::string& path, std::int64_t maxLines) {
     return readOpen(fd.get(), sizeOf(st), path, maxLines);
 }
 
+std::string LineList::utf16Of(int fd) {
+    char mark[2] = {};
+    return pread(fd, mark, sizeof mark, 0) == sizeof mark
+               ? utf16ByItsMark(std::string_view(mark, sizeof mark))
+               : std::string();
+}
+
+LineList LineList::readUtf16(int fd, const std::string& encoding, const std::string& path,
+                             std::int64_t maxLines) {
+    try {
+        std::string bytes;
+        LineList list;
+        if (!readToEnd(fd, bytes) || !split(utf8OfUtf16(bytes, encoding), maxLines, list)) {
+            throw Failure::cannotOpen(path);
+        }
+        return list;
+    } catch (const std::bad_alloc&) {
+        throw Failure::cannotOpen(path);
+    }
+}
+
 LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t maxLines) {
     struct stat st = {};
     FileDescriptor fd = openRegular(path, st);
-    if (sizeOf(st) < kMapFrom) {
+    // Text in UTF-16 is converted as it is read: never mapped.
+    if (sizeOf(st) < kMapFrom || !utf16Of(fd.get()).empty()) {
         return readOpen(fd.get(), sizeOf(st), path, maxLines);
     }
     // A page that vanishes under a read must not end the program.
@@ -320,6 +371,9 @@ LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t ma
 
 LineList LineList::readOpen(int fd, std::uint64_t size, const std::string& path,
                             std::int64_t maxLines) {
+    if (const std::string utf16 = utf16Of(fd); !utf16.empty()) {
+        return readUtf16(fd, utf16, path, maxLines);
+    }
     try {
         if (size == 0) {
             // Files under /proc report no size and still have content: read them to the end.

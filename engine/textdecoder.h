@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion.h"
 #include "encoding.h"
 
 #include <string>
@@ -14,18 +15,13 @@ class TextDecoder {
 public:
     // Fails with std::runtime_error when iconv has no converter for the encoding.
     explicit TextDecoder(const Encoding& encoding);
-    TextDecoder(TextDecoder&& other) noexcept;
-    TextDecoder& operator=(TextDecoder&& other) noexcept;
-    TextDecoder(const TextDecoder&) = delete;
-    TextDecoder& operator=(const TextDecoder&) = delete;
-    ~TextDecoder();
 
     const Encoding& encoding() const noexcept { return encoding_; }
     std::string toUtf8(std::string_view bytes);
 
 private:
     Encoding encoding_;
-    void* converter_; // iconv_t
+    Conversion conversion_;
 };
 
 } // namespace qirt

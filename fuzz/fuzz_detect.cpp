@@ -1,5 +1,7 @@
 // Any bytes as the start of a file: the encoding chosen is one the bar can decode, valid UTF-8
-// is always read as UTF-8, and the choice depends on the bytes alone.
+// is always read as UTF-8, the choice depends on the bytes alone, and the readings are weighed
+// on a window inside the bytes and no larger than its bound. The bytes lie in a buffer of
+// their own size, so that a read past them is caught by AddressSanitizer.
 #include "encoding.h"
 #include "fuzzing.h"
 #include "textdecoder.h"
@@ -10,10 +12,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const qirt::Encoding found = qirt::detectEncoding(text);
-    qirt::TextDecoder decoder(found); // throws, and so crashes, for a name iconv lacks
+    // Throws, and so crashes, for a name iconv lacks; decodes the text as the bar would.
+    (void)qirt::TextDecoder(found).toUtf8(text);
     if (isStrictUtf8(text)) {
         require(found.name == "UTF-8");
     }
     require(qirt::detectEncoding(text).name == found.name);
+    const std::string_view weighed = qirt::weighedWindow(text);
+    require(weighed.size() <= qirt::kWeighedSample);
+    require(weighed.empty() || (weighed.data() >= text.data() &&
+                                weighed.data() + weighed.size() <= text.data() + text.size()));
     return 0;
 }

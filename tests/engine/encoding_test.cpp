@@ -312,8 +312,7 @@ class Refute : public testing::TestWithParam<RefuteCase> {};
 // Bytes refute an encoding when they do not decode in it, or decode to what plain text never
 // holds.
 TEST_P(Refute, Cp932) {
-    EXPECT_EQ(qirt::decodeStrictly(Encoding::cp932(), GetParam().bytes).has_value(),
-              GetParam().reads);
+    EXPECT_EQ(qirt::readAs(Encoding::cp932(), GetParam().bytes).tally.bad == 0, GetParam().reads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Refute,

@@ -51,11 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
                               "a\r\n",
                               {"\xef\xbb\xbf"
                                "a"}},
-                    SplitCase{"Utf16StopsAtNul",
+                    // Read as the UTF-8 text that it makes.
+                    SplitCase{"Utf16WithItsMark",
                               "\xff\xfe"
-                              "a\0b\0"s,
-                              {"\xff\xfe"
-                               "a"}},
+                              "a\0\n\0b\0"s,
+                              {"a", "b"}},
+                    SplitCase{"Utf16WithoutAMarkStopsAtNul", "a\0b\0"s, {"a"}},
                     SplitCase{"ControlsStay",
                               "\t\f\x1a"
                               "x \r\n",

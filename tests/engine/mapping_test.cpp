@@ -412,6 +412,27 @@ INSTANTIATE_TEST_SUITE_P(Table, CopiedInstead,
                                          CopyCase{"SmallFile", 1000, false, true}),
                          [](const auto& info) { return info.param.name; });
 
+// Text in UTF-16 is converted as it is read, on either side of the size from which files are
+// mapped: never mapped, and its lines are those of the UTF-8 text that it makes.
+class Utf16File : public MappedFile, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(Utf16File, ReadAsUtf8NeverMapped) {
+    std::string text;
+    for (int i = 0; text.size() < GetParam(); ++i) {
+        text += "行 " + std::to_string(i) + "\r\n";
+    }
+    const std::string path = write("f.txt", "\xFF\xFE" + convert(text, "UTF-16LE"));
+    for (const LineList& list : {LineList::read(path), map(path)}) {
+        EXPECT_FALSE(list.mapsFile());
+        EXPECT_EQ(allLines(list), allLines(LineList::fromBytes(text)));
+        EXPECT_EQ(list.encoding().name, "UTF-8");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSidesOfTheMappingSize, Utf16File,
+                         testing::Values(std::size_t{1000}, LineList::kMapFrom,
+                                         std::size_t{2} * LineList::kMapFrom));
+
 // A file larger than the address space the program may have cannot be mapped: it fails as a
 // file that cannot be opened, and the lines loaded before stay. The limit is set in a child
 // process, as prlimit --as would.

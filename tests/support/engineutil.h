@@ -1,11 +1,10 @@
 #pragma once
 
+#include "conversion.h"
 #include "failure.h"
 #include "linelist.h"
 
 #include <gtest/gtest.h>
-
-#include <iconv.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -56,21 +55,12 @@ protected:
 
 // The UTF-8 text in another encoding, converted by iconv as a user's tool would.
 inline std::string convert(const std::string& utf8, const char* to) {
-    iconv_t cd = iconv_open(to, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
-        throw std::runtime_error(std::string("no converter to ") + to);
-    }
-    std::string out(utf8.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) {
+    std::string out;
+    if (qirt::Conversion("UTF-8", to).convert(utf8, out, "", [](std::string_view, std::size_t) {
+            return std::size_t{1};
+        }) != 0) {
         throw std::runtime_error(std::string("cannot convert to ") + to);
     }
-    out.resize(out.size() - outLeft);
     return out;
 }
 

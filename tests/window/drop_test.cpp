@@ -186,6 +186,7 @@ void DropTest::dropCases_data() {
          QStringLiteral("ファイル %1/\uFFFD.fifo は開けません.")},
         {"an empty file", true, {"empty.txt"}, "t5", 9, "6行目", emptyList},
         {"a file that begins with NUL", true, {"nul.txt"}, "t5", 9, "6行目", emptyList},
+        {"a file in UTF-16", false, {"utf16.txt"}, "一行目", 1, "", ""},
     };
     const std::pair<Way, const char*> ways[] = {{Way::Drop, "dropped"},
                                                 {Way::PasteUriList, "pasted as a URI list"},
@@ -219,6 +220,11 @@ void DropTest::dropCases() {
     w.file("c.txt", "c0");
     w.file("empty.txt", "");
     w.file("nul.txt", QByteArray("\0x\r\n", 4));
+    {
+        const QString text = QStringLiteral("\uFEFF一行目\r\n二行目\r\n");
+        w.file("utf16.txt", QByteArray(reinterpret_cast<const char*>(text.utf16()),
+                                       text.size() * 2)); // little-endian, as Notepad saves it
+    }
     QDir(w.dir.path()).mkdir("sub");
     const QByteArray dir = QFile::encodeName(w.dir.path());
     mkfifo((dir + "/fifo").constData(), 0600);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qirt {
+
+// One iconv conversion from one encoding to another, that reads on past what it cannot read.
+// Move-only; it owns its converter.
+class Conversion {
+public:
+    // How many bytes to step over at index k of bytes, where a sequence cannot be read.
+    using Skip = std::function<std::size_t(std::string_view bytes, std::size_t k)>;
+
+    // Fails with std::runtime_error when iconv has no such conversion.
+    Conversion(const std::string& from, const std::string& to);
+    Conversion(Conversion&& other) noexcept;
+    Conversion& operator=(Conversion&& other) noexcept;
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+    ~Conversion();
+
+    // Appends bytes, converted, to out. Each sequence that cannot be read is stepped over by
+    // skip and stands as replacement in out; returns how many did. A sequence cut short at the
+    // very end is left out.
+    std::size_t convert(std::string_view bytes, std::string& out, std::string_view replacement,
+                        const Skip& skip);
+
+private:
+    void* cd_; // iconv_t
+};
+
+} // namespace qirt
