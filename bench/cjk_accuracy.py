@@ -3,11 +3,14 @@
 any program that prints "seconds<TAB>encoding<TAB>path" lines), chardet and
 charset-normalizer (python3-chardet, python3-charset-normalizer). The corpus is the one the
 engine tests use (tests/engine/data/cjk), written out in each encoding of its language, with
-CR LF for code page 932. A file reads right when its bytes, decoded in the encoding named,
-give back the text.
+CR LF for code page 932: clean, and damaged as real files are (a stray byte between two lines,
+a Latin-1 word among them, the last character cut short, five damaged places in a text of
+20 KiB and more). A clean file reads right when its bytes, decoded in the encoding named, give
+back the text; a damaged one when the encoding named is that of its clean copy.
 
 Usage: /usr/bin/python3 bench/cjk_accuracy.py DETECT [DETECT...]
 """
+import codecs
 import collections
 import glob
 import os
@@ -22,6 +25,30 @@ ALIASES = {"cp950": "big5", "windows-31j": "cp932", "shift_jis": "cp932", "uhc":
            "euc-kr": "cp949", "gb2312": "gb18030", "gbk": "gb18030", "utf-8-sig": "utf-8"}
 
 
+def stray_byte(data, eol):
+    middle = data.find(b"\n", len(data) // 2) + 1 or len(data)
+    return data[:middle] + b"\xff" + eol + data[middle:]
+
+
+def foreign_word(data, eol):
+    middle = data.find(b"\n", len(data) // 2) + 1 or len(data)
+    return data[:middle] + b"caf\xe9" + eol + data[middle:]
+
+
+def in_places(data, _eol):
+    while len(data) < 20 << 10:
+        data += data
+    for place in range(1, 6):
+        at = data.find(b"\n", len(data) * place // 6) + 1
+        if at:
+            data = data[:at] + b"\xff\x80" + data[at:]
+    return data
+
+
+DAMAGES = {"clean": None, "stray byte": stray_byte, "foreign word": foreign_word,
+           "cut last character": None, "damaged in places": in_places}
+
+
 def corpus(folder):
     files = []
     for path in sorted(glob.glob(os.path.join(ROOT, "tests/engine/data/cjk/*.txt"))):
@@ -33,12 +60,25 @@ def corpus(folder):
         for codec in ENCODINGS[lang]:
             body = text.replace("\n", "\r\n") if codec == "cp932" else text
             variants.append((codec, body.encode(codec)))
+        stripped = text.rstrip("\n ")
         for codec, data in variants:
-            out = os.path.join(folder, f"{name}.{codec}")
-            with open(out, "wb") as f:
-                f.write(data)
-            expected = data.decode("utf-8-sig" if codec == "utf-8-bom" else codec)
-            files.append((out, f"{lang}/{size}/{codec}", expected))
+            eol = b"\r\n" if codec == "cp932" else b"\n"
+            encoded = codec if codec != "utf-8-bom" else "utf-8"
+            for damage, make in DAMAGES.items():
+                if damage == "clean":
+                    damaged = data
+                elif damage == "cut last character":
+                    if not stripped or ord(stripped[-1]) < 0x80:
+                        continue
+                    body = stripped.replace("\n", "\r\n") if codec == "cp932" else stripped
+                    damaged = (data[:3] if codec == "utf-8-bom" else b"") + body.encode(encoded)[:-1]
+                else:
+                    damaged = make(data, eol)
+                out = os.path.join(folder, f"{name}.{codec}.{damage.replace(' ', '-')}")
+                with open(out, "wb") as f:
+                    f.write(damaged)
+                expected = data.decode("utf-8-sig" if codec == "utf-8-bom" else codec)
+                files.append((out, (codec, damage), expected))
     return files
 
 
@@ -52,6 +92,20 @@ def reads(data, name, expected):
         return False
 
 
+def right(path, kind, expected, name):
+    """A clean file must decode to its text; a damaged one must be named in its encoding."""
+    codec, damage = kind
+    if damage == "clean":
+        return reads(open(path, "rb").read(), name, expected)
+    if not name:
+        return False
+    want = "utf-8" if codec == "utf-8-bom" else codec
+    try:
+        return codecs.lookup(ALIASES.get(name.lower(), name.lower())).name == codecs.lookup(want).name
+    except LookupError:
+        return False
+
+
 def main():
     import chardet
     import charset_normalizer
@@ -59,22 +113,33 @@ def main():
     files = corpus(folder)
     answers = collections.defaultdict(dict)
     for program in sys.argv[1:]:
-        out = subprocess.run([program] + [f for f, _, _ in files], capture_output=True, text=True).stdout
-        for line in out.splitlines():
-            _, name, path = line.split("\t", 2)
-            answers[program][path] = name
+        paths = [f for f, _, _ in files]
+        for start in range(0, len(paths), 2000):
+            out = subprocess.run([program] + paths[start:start + 2000], capture_output=True,
+                                 text=True).stdout
+            for line in out.splitlines():
+                _, name, path = line.split("\t", 2)
+                answers["qirt" if len(sys.argv) == 2 else program][path] = name
     for path, _, _ in files:
         data = open(path, "rb").read()
         answers["chardet"][path] = chardet.detect(data)["encoding"]
         best = charset_normalizer.from_bytes(data).best()
         answers["charset-normalizer"][path] = best.encoding if best else None
+    detectors = list(answers)
     print(f"{len(files)} files")
-    for detector, found in answers.items():
-        wrong = [(kind, found.get(path)) for path, kind, expected in files
-                 if not reads(open(path, "rb").read(), found.get(path), expected)]
-        print(f"{detector}: {len(files) - len(wrong)} of {len(files)} right")
-        for kind, name in collections.Counter(wrong).most_common(12):
-            print(f"    wrong: {kind[0]} as {kind[1]}")
+    print("| encoding | damage | " + " | ".join(detectors) + " |")
+    print("|---|---|" + "---|" * len(detectors))
+    kinds = sorted({kind for _, kind, _ in files}, key=lambda k: (k[0], list(DAMAGES).index(k[1])))
+    totals = collections.Counter()
+    for kind in kinds:
+        group = [(p, e) for p, k, e in files if k == kind]
+        cells = []
+        for detector in detectors:
+            ok = sum(right(p, kind, e, answers[detector].get(p)) for p, e in group)
+            totals[detector] += ok
+            cells.append(f"{ok}/{len(group)}")
+        print(f"| {kind[0]} | {kind[1]} | " + " | ".join(cells) + " |")
+    print("| all | | " + " | ".join(f"{totals[d]}/{len(files)}" for d in detectors) + " |")
 
 
 if __name__ == "__main__":
