@@ -38,8 +38,8 @@ void drop(TFormQIRT& form, const std::vector<std::string>& paths) {
 }
 
 // How the names reach the window: dropped, pasted after a file manager's copy (as a URI list,
-// or in GNOME's form), or picked in the file dialog of Ctrl+O.
-enum class Way { Drop, PasteUriList, PasteGnome, Open };
+// in KDE's name for one, or in GNOME's form), or picked in the file dialog of Ctrl+O.
+enum class Way { Drop, PasteUriList, PasteKde, PasteGnome, Open };
 
 QByteArray uriList(const std::vector<std::string>& paths) {
     QByteArray list;
@@ -66,6 +66,9 @@ void give(Way way, TFormQIRT& form, const std::vector<std::string>& paths) {
         return;
     case Way::PasteUriList:
         paste(form, QStringLiteral("text/uri-list"), uriList(paths));
+        return;
+    case Way::PasteKde:
+        paste(form, QStringLiteral("application/x-kde4-urilist"), uriList(paths));
         return;
     case Way::PasteGnome:
         paste(form, QStringLiteral("x-special/gnome-copied-files"), "copy\n" + uriList(paths));
@@ -190,6 +193,7 @@ void DropTest::dropCases_data() {
     };
     const std::pair<Way, const char*> ways[] = {{Way::Drop, "dropped"},
                                                 {Way::PasteUriList, "pasted as a URI list"},
+                                                {Way::PasteKde, "pasted in KDE's form"},
                                                 {Way::PasteGnome, "pasted in GNOME's form"},
                                                 {Way::Open, "opened by Ctrl+O"}};
     for (const Case& c : cases) {
