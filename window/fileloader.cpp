@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -88,7 +89,7 @@ void FileLoader::letFileGoIfWanted(qirt::Reader& reader) {
 void FileLoader::whileAnswering(State state, const std::function<void()>& work) {
     std::exception_ptr failure;
     QEventLoop loop;
-    std::thread worker([&] {
+    const auto run = [&] {
         try {
             work();
         } catch (...) {
@@ -96,7 +97,15 @@ void FileLoader::whileAnswering(State state, const std::function<void()>& work) 
         }
         // Posted, so it is seen even if the work ends before the loop has started.
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
+    };
+    std::thread worker;
+    try {
+        worker = std::thread(run);
+    } catch (const std::system_error&) {
+        // No thread to be had (no memory for its stack): the work runs here, and the window
+        // waits for it. A writer must not wait for the lease-break time instead.
+        run();
+    }
     {
         std::optional<BusyCursor> pointer;
         QTimer busyLater;
@@ -105,7 +114,9 @@ void FileLoader::whileAnswering(State state, const std::function<void()>& work) 
         busyLater.start(kBusyPointerAfterMs);
         state_ = state;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-        worker.join();
+        if (worker.joinable()) {
+            worker.join();
+        }
         state_ = State::Idle;
     }
     emit idle();

@@ -159,10 +159,49 @@ def answered_too_late(qirt: harness.Qirt, tmp: str) -> None:
             f.write(former)
 
 
+def vm_size(pid: int) -> int:
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def no_memory_for_the_copy(qirt: harness.Qirt, tmp: str, headroom: int, case: str) -> None:
+    """The copy cannot have its memory (an address-space limit, as prlimit sets one): the lines
+    go, the box names the file, the writer goes on, and no line of them is asked for after."""
+    if "libasan" in subprocess.run(["ldd", sys.argv[1]], capture_output=True, text=True).stdout:
+        print("no memory for the copy: left untried under AddressSanitizer, which reserves more "
+              "address space than any limit leaves", flush=True)
+        return
+    content = text(15 << 20)
+    path = harness.write(os.path.join(tmp, f"no-memory-{headroom}.txt"), content)
+    show_line_3(qirt, path)
+    pid = str(qirt.process.pid)
+    limit = vm_size(qirt.process.pid) + headroom
+    subprocess.run(["prlimit", "--pid", pid, f"--as={limit}:unlimited"], check=True)
+    try:
+        seconds = WRITERS["append"][0](path)
+        message = qirt.error_box()
+        if message != OPEN_FAILS.format(path):
+            harness.fail(f"{case}: the box says {message!r}")
+        qirt.dismiss_error_box()
+        qirt.wait_title("")
+        qirt.desktop.xdotool("key", "End")
+        qirt.no_error_box()
+    finally:
+        subprocess.run(["prlimit", "--pid", pid, "--as=unlimited:unlimited"], check=True)
+    with open(path, "rb") as f:
+        if f.read() != content + b"x\n":
+            harness.fail(f"{case}: the file is not as the writer made it")
+    print(f"{case}: the writer waited {seconds:.3f} s; lines lost, and said", flush=True)
+
+
 def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     tmp = tempfile.mkdtemp(prefix="qirt-change-")
     writers_at_every_size(qirt, tmp)
     answered_too_late(qirt, tmp)
+    no_memory_for_the_copy(qirt, tmp, 10 << 20, "no memory for the copy")
     if qirt.process.poll() is not None:
         harness.fail(f"qirt ended with {qirt.process.returncode}")
 
