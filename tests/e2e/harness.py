@@ -269,6 +269,17 @@ def error_box_text():
     return label.name if label is not None else None
 
 
+def copied_files(folder: str):
+    """Files as file managers put them on the clipboard after a copy: for each form, its type,
+    the bytes for the clipboard, and the first line of the file they name."""
+    uri = lambda p: b"file://" + os.fsencode(p)  # noqa: E731
+    for target, form in (("text/uri-list", lambda p: uri(p) + b"\r\n"),
+                         ("x-special/gnome-copied-files", lambda p: b"copy\n" + uri(p))):
+        line = f"{target} の行"
+        path = write(os.path.join(folder, target.replace("/", "-") + ".txt"), f"{line}\n".encode())
+        yield target, form(path), line
+
+
 def write(path: str, data: bytes) -> str:
     with open(path, "wb") as f:
         f.write(data)

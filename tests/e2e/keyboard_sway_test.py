@@ -16,10 +16,6 @@ from speech import Orca
 from sway_test import APP_ID, Sway
 
 
-def uri(path: str) -> bytes:
-    return b"file://" + os.fsencode(path)
-
-
 def main() -> None:
     binary = sys.argv[1]
     folder = tempfile.mkdtemp(prefix="qirt-keys-wayland-")
@@ -68,12 +64,8 @@ def main() -> None:
         harness.wait_for(lambda: bar.name == "次の行", 10, f"the next line, last {bar.name!r}")
         spoken["Down"] = orca.expect_once("the next line", "2行目 次の行")
 
-        for target, form in (("text/uri-list", lambda p: uri(p) + b"\r\n"),
-                             ("x-special/gnome-copied-files", lambda p: b"copy\n" + uri(p))):
-            line = f"{target} の行"
-            path = harness.write(os.path.join(folder, target.replace("/", "-") + ".txt"),
-                                 f"{line}\n".encode())
-            copy(target, form(path))
+        for target, data, line in harness.copied_files(folder):
+            copy(target, data)
             orca.mark()
             keys("-M", "ctrl", "v", "-m", "ctrl")
             harness.wait_for(lambda: bar.name == line, 10, f"{line!r}, last {bar.name!r}")

@@ -23,10 +23,6 @@ def copy_to_clipboard(desktop: harness.Desktop, target: str, data: bytes):
     return owner
 
 
-def uri(path: str) -> bytes:
-    return b"file://" + os.fsencode(path)
-
-
 # qirt starts in this folder, where its file dialog then opens.
 FOLDER = tempfile.mkdtemp(prefix="qirt-keys-")
 
@@ -56,12 +52,8 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     qirt.wait_title("次の行")
     spoken["Down"] = orca.expect_once("the next line", "2行目 次の行")
 
-    for target, form in (("text/uri-list", lambda p: uri(p) + b"\r\n"),
-                         ("x-special/gnome-copied-files", lambda p: b"copy\n" + uri(p))):
-        line = f"{target} の行"
-        path = harness.write(os.path.join(tmp, target.replace("/", "-") + ".txt"),
-                             f"{line}\n".encode())
-        owner = copy_to_clipboard(desktop, target, form(path))
+    for target, data, line in harness.copied_files(tmp):
+        owner = copy_to_clipboard(desktop, target, data)
         orca.mark()
         desktop.xdotool("key", "ctrl+v")
         qirt.wait_title(line)

@@ -1,5 +1,6 @@
 """A private screen reader for the end-to-end tests: Orca, with what it would speak read from its
 debug log."""
+import atexit
 import os
 import re
 import subprocess
@@ -46,8 +47,17 @@ class Orca:
         self.process = desktop.start(["orca", "--user-prefs", os.path.join(self.dir, "prefs"),
                                       "--debug-file", self.log, "--disable", "braille"],
                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # speech-dispatcher leaves Orca's process tree to run on its own, and one left over keeps
+        # the next test's Orca from speaking: it goes when the test does.
+        self.leftovers = [self.dir, os.path.join(env["XDG_RUNTIME_DIR"], "speech-dispatcher")]
+        atexit.register(self.close)
         harness.wait_for(lambda: "SPEECH OUTPUT" in self._read(), 60, "Orca to start speaking")
         self.mark()
+
+    def close(self) -> None:
+        self.process.kill()
+        for pattern in self.leftovers:
+            subprocess.run(["pkill", "-f", pattern], check=False)
 
     def _read(self) -> str:
         try:
