@@ -21,6 +21,12 @@ struct Quiet {
 std::vector<Quiet> quiet;
 QAccessible::UpdateHandler forward = nullptr;
 
+} // namespace
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+
+namespace {
+
 // Where Qt's accessibility bridge lives: the name of its bus connection and the paths of its
 // objects.
 const QString kBridgeConnection = QStringLiteral("a11y");
@@ -50,6 +56,34 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, ApplicationRefere
 } // namespace
 
 Q_DECLARE_METATYPE(ApplicationReference)
+
+namespace {
+
+// Qt before 6.8 has no event to ask screen readers to speak a text, and tells them of a new
+// description with a reference to the control where the text belongs, for which Orca speaks
+// nothing. So the change is sent as other toolkits send it, with the text, on Qt's own
+// connection to the accessibility bus. Without assistive technologies there is no such
+// connection, and nothing is sent.
+void sendDescriptionChange(QWidget* control, const QString& text) {
+    QDBusConnection bus(kBridgeConnection);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    if (!bus.isConnected() || accessible == nullptr) {
+        return;
+    }
+    static const QMetaType registered = qDBusRegisterMetaType<ApplicationReference>();
+    Q_UNUSED(registered)
+    QDBusMessage signal = QDBusMessage::createSignal(
+        kObjectPathPrefix + QString::number(QAccessible::uniqueId(accessible)),
+        QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+    signal << QStringLiteral("accessible-description") << 0 << 0
+           << QVariant::fromValue(QDBusVariant(text))
+           << QVariant::fromValue(ApplicationReference{bus.baseService()});
+    bus.send(signal);
+}
+
+} // namespace
+
+#endif
 
 QuietAccessibility::QuietAccessibility(const QObject* control, QAccessible::Event type) {
     if (quiet.empty()) {
@@ -87,18 +121,10 @@ void announceDescription(QWidget* control, const QString& text) {
         const QuietAccessibility quiet(control, QAccessible::DescriptionChanged);
         control->setAccessibleDescription(text);
     }
-    QDBusConnection bus(kBridgeConnection);
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
-    if (!bus.isConnected() || accessible == nullptr) {
-        return;
-    }
-    static const QMetaType registered = qDBusRegisterMetaType<ApplicationReference>();
-    Q_UNUSED(registered)
-    QDBusMessage signal = QDBusMessage::createSignal(
-        kObjectPathPrefix + QString::number(QAccessible::uniqueId(accessible)),
-        QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
-    signal << QStringLiteral("accessible-description") << 0 << 0
-           << QVariant::fromValue(QDBusVariant(text))
-           << QVariant::fromValue(ApplicationReference{bus.baseService()});
-    bus.send(signal);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(control, text);
+    QAccessible::updateAccessibility(&announcement);
+#else
+    sendDescriptionChange(control, text);
+#endif
 }

@@ -21,9 +21,7 @@ private:
     static void update(QAccessibleEvent* event);
 };
 
-// Sets the accessible description of a control and tells screen readers the new text, which
-// they speak when the control has the focus. Qt 6.4 tells them of the change with a reference
-// to the control where the text belongs, and Orca then speaks nothing; this sends the text, as
-// other toolkits do, on Qt's own connection to the accessibility bus. Without assistive
-// technologies there is no such connection, and nothing is sent.
+// Sets the accessible description of a control and asks screen readers to speak the new text,
+// which they do while the control has the focus: through Qt's announcement event where Qt has
+// it (6.8 and later), and otherwise by a change event of the toolkits' own kind.
 void announceDescription(QWidget* control, const QString& text);

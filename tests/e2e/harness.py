@@ -214,8 +214,9 @@ class Qirt:
 
     def dismiss_error_box(self) -> None:
         """Presses the box's OK button, as a user would."""
-        button = find_accessible(lambda n: n.getRoleName() == "push button" and n.name == "OK"
-                                 and _in_dialog(n))
+        # AT-SPI names the role "push button", and from 2.50 on "button".
+        button = find_accessible(lambda n: n.getRoleName() in ("push button", "button")
+                                 and n.name == "OK" and _in_dialog(n))
         if button is None:
             fail("no OK button in the error box")
         button.queryAction().doAction(0)

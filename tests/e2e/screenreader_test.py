@@ -25,7 +25,9 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     x, y, _, _ = qirt.geometry()
     desktop.move(x + 300, y + 13)
     desktop.xdotool("click", "1")
-    orca.expect("the slider and the line on coming back", lambda s: "一行目の文." in s, timeout=20)
+    # Orca 43 says the line with the slider's description, Orca 48 as it is announced.
+    orca.expect("the slider and the line on coming back",
+                lambda s: any(u.rstrip(".") == "一行目の文" for u in s), timeout=20)
     back = orca.spoken()
 
     orca.mark()
