@@ -18,7 +18,7 @@ import time
 import harness
 
 WIDTH, HEIGHT = 1280, 800
-APP_ID = "org.qirt.Qirt"
+APP_ID = os.environ["QIRT_APP_ID"]
 
 CONFIG = f"""\
 xwayland {{xwayland}}

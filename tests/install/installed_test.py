@@ -15,7 +15,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
 
-APP_ID = "org.qirt.Qirt"
+APP_ID = os.environ["QIRT_APP_ID"]
 
 
 def run(argv, **kwargs):
