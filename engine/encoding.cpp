@@ -154,38 +154,27 @@ std::string_view evidenceIn(std::string_view text) noexcept {
     return sample.substr(firstNonAscii(sample));
 }
 
-// The encoding a detector named, or nothing for no answer or one this program cannot read.
-std::optional<Encoding> knownEncoding(std::string_view name) {
-    const Encoding encoding = Encoding::fromDetectorName(name);
-    const std::string n = upper(name);
-    if (encoding.name == "CP932" && n != "SHIFT_JIS" && n != "SJIS" && n != "CP932" &&
-        n != "WINDOWS-31J") {
-        return std::nullopt;
-    }
-    return encoding;
-}
-
-} // namespace
-
-Encoding Encoding::fromDetectorName(std::string_view name) {
+// The encoding a detector named, or nothing for no answer or one this program cannot read:
+// every name that this program knows is here, once.
+std::optional<Encoding> encodingNamed(std::string_view name) {
     const std::string n = upper(name);
     if (n == "UTF-8" || n == "ASCII") {
-        return utf8();
+        return Encoding::utf8();
     }
     if (n == "SHIFT_JIS" || n == "SJIS" || n == "CP932" || n == "WINDOWS-31J") {
-        return cp932();
+        return Encoding::cp932();
     }
     if (n == "EUC-JP") {
-        return {"EUC-JP", CharBoundary::eucJp()};
+        return Encoding{"EUC-JP", CharBoundary::eucJp()};
     }
     if (n == "GB18030" || n == "GBK" || n == "GB2312" || n == "HZ-GB-2312") {
-        return {"GB18030", CharBoundary::gb18030()};
+        return Encoding{"GB18030", CharBoundary::gb18030()};
     }
     if (n == "BIG5" || n == "CP950" || n == "EUC-TW") {
-        return {"CP950", CharBoundary::doubleByte({{0x81, 0xFE}})};
+        return Encoding{"CP950", CharBoundary::doubleByte({{0x81, 0xFE}})};
     }
     if (n == "EUC-KR" || n == "UHC" || n == "CP949") {
-        return {"CP949", CharBoundary::doubleByte({{0x81, 0xFE}})};
+        return Encoding{"CP949", CharBoundary::doubleByte({{0x81, 0xFE}})};
     }
     // Single-byte code pages decode byte by byte; anything else (UTF-16, ISO-2022 and such)
     // this program does not read.
@@ -193,10 +182,16 @@ Encoding Encoding::fromDetectorName(std::string_view name) {
         "ISO-8859-", "WINDOWS-125", "KOI8-", "IBM8", "MAC-", "TIS-620"};
     for (const std::string_view prefix : singleBytePrefixes) {
         if (n.rfind(prefix, 0) == 0) {
-            return {n, CharBoundary::singleByte()};
+            return Encoding{n, CharBoundary::singleByte()};
         }
     }
-    return cp932();
+    return std::nullopt;
+}
+
+} // namespace
+
+Encoding Encoding::fromDetectorName(std::string_view name) {
+    return encodingNamed(name).value_or(cp932());
 }
 
 Encoding detectEncoding(std::string_view text) {
@@ -207,7 +202,7 @@ Encoding detectEncoding(std::string_view text) {
     const std::string_view evidence = evidenceIn(sample);
     // The detector's time grows with what it is given, up to 20 ms a MiB on repetitive text;
     // 64 KiB is plenty for any real text to show its encoding.
-    const std::optional<Encoding> answer = knownEncoding(
+    const std::optional<Encoding> answer = encodingNamed(
         detectorAnswer(evidence.substr(0, std::min(evidence.size(), kDetectorSample))));
     // The detector's answer stands unless the bytes refute it or another double-byte encoding
     // reads them as cleanly; then every candidate that reads them overwhelmingly is scored by
