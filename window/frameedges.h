@@ -2,6 +2,8 @@
 
 #include <QPoint>
 #include <QSize>
+#include <QWidget>
+#include <QWindow>
 #include <Qt>
 
 // The window edges that a point lies on: pressing there resizes the frameless window.
@@ -35,4 +37,20 @@ inline Qt::CursorShape cursorForEdges(Qt::Edges edges) {
         return Qt::SizeHorCursor;
     }
     return vertical ? Qt::SizeVerCursor : Qt::ArrowCursor;
+}
+
+// A press at pos, in widget's coordinates, on the frame edges of widget's window: starts the
+// window system's resize of the frameless window. True when it did.
+inline bool startFrameResize(QWidget* widget, QPoint pos) {
+    QWidget* top = widget->window();
+    const Qt::Edges edges = frameEdgesAt(widget->mapTo(top, pos), top->size());
+    return edges && !top->isMaximized() && top->windowHandle()->startSystemResize(edges);
+}
+
+// The pointer over widget at pos: the resize pointer on the frame edges of its window, the arrow
+// elsewhere and while the window is maximised.
+inline void showFrameCursor(QWidget* widget, QPoint pos) {
+    QWidget* top = widget->window();
+    const Qt::Edges edges = frameEdgesAt(widget->mapTo(top, pos), top->size());
+    widget->setCursor(top->isMaximized() ? Qt::ArrowCursor : cursorForEdges(edges));
 }

@@ -337,16 +337,14 @@ void TFormQIRT::contextMenuEvent(QContextMenuEvent* event) {
 void TFormQIRT::mousePressEvent(QMouseEvent* event) {
     // The edges resize the frameless window; elsewhere a click on the bare client area does
     // nothing at all.
-    const Qt::Edges edges = frameEdgesAt(event->position().toPoint(), size());
-    if (event->button() == Qt::LeftButton && edges && !isMaximized()) {
-        windowHandle()->startSystemResize(edges);
+    if (event->button() == Qt::LeftButton) {
+        startFrameResize(this, event->position().toPoint());
     }
 }
 
 void TFormQIRT::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() == Qt::NoButton) {
-        const Qt::Edges edges = frameEdgesAt(event->position().toPoint(), size());
-        setCursor(isMaximized() ? Qt::ArrowCursor : cursorForEdges(edges));
+        showFrameCursor(this, event->position().toPoint());
     }
 }
 

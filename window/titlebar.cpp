@@ -133,9 +133,7 @@ void TitleBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    QWidget* top = window();
-    const Qt::Edges edges = frameEdgesAt(mapTo(top, event->position().toPoint()), top->size());
-    if (edges && !top->isMaximized() && top->windowHandle()->startSystemResize(edges)) {
+    if (startFrameResize(this, event->position().toPoint())) {
         return;
     }
     // A move begins once the pointer has travelled, so that a double-click still arrives.
@@ -144,10 +142,8 @@ void TitleBar::mousePressEvent(QMouseEvent* event) {
 }
 
 void TitleBar::mouseMoveEvent(QMouseEvent* event) {
-    QWidget* top = window();
     if (!(event->buttons() & Qt::LeftButton)) {
-        const Qt::Edges edges = frameEdgesAt(mapTo(top, event->position().toPoint()), top->size());
-        setCursor(top->isMaximized() ? Qt::ArrowCursor : cursorForEdges(edges));
+        showFrameCursor(this, event->position().toPoint());
         return;
     }
     if (!pressed_ || (event->position().toPoint() - pressPos_).manhattanLength() <
@@ -155,7 +151,7 @@ void TitleBar::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     pressed_ = false;
-    QWindow* handle = top->windowHandle();
+    QWindow* handle = window()->windowHandle();
     if (handle->startSystemMove()) {
         // The window manager takes the pointer until the button goes up, and the release
         // may never come back to us; deliver it, or the next click would go astray.
