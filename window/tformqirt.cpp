@@ -270,6 +270,11 @@ void TFormQIRT::letFileGoIfWanted() {
 }
 
 void TFormQIRT::checkLines() {
+    // While the lines are copied on another thread they are not to be touched here: the copy
+    // sees the loss itself, and its end reports it.
+    if (loader_.state() == FileLoader::State::LettingGo) {
+        return;
+    }
     guarded(errors_, [this] { reader_.checkLines(); });
 }
 

@@ -63,6 +63,11 @@ WRITERS = {
                   True),
     "coreutils-truncate": (coreutils_truncate, lambda b: b"", True),
     "rdonly-trunc": (python("os.close(os.open(p, os.O_RDONLY | os.O_TRUNC))"), lambda b: b"", False),
+    # Cut with no break, then opened to write: the copy that lets the writer go meets the lost
+    # pages on its own thread.
+    "rdonly-trunc-then-append": (
+        python("os.close(os.open(p, os.O_RDONLY | os.O_TRUNC)); open(p, 'ab').write(b'x')"),
+        lambda b: b"x", False),
     "remove": (waited(lambda p: ["rm", p]), None, True),
     "rename-over": (waited(lambda p: ["sh", "-c", 'echo new > "$1.new" && mv "$1.new" "$1"', "sh", p]),
                     lambda b: b"new\n", True),
