@@ -3,9 +3,10 @@
 #include "conversion.h"
 #include "failure.h"
 #include "lostpages.h"
+#include "prefault.h"
+#include "splitter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,61 +18,8 @@
 #include <unistd.h>
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define QIRT_X86 1
-#endif
-
 namespace qirt {
 namespace {
-
-// Calls on(pos, byte) for each CR, LF and NUL in base[from, to), in order, until it returns
-// false. This is the hot loop of a load: it runs over every byte of the file.
-template <class On>
-bool scanPortable(const char* base, std::uint64_t from, std::uint64_t to, On& on) {
-    for (std::uint64_t i = from; i < to; ++i) {
-        const char c = base[i];
-        if ((c == '\r' || c == '\n' || c == '\0') && !on(i, c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-#ifdef QIRT_X86
-template <class On>
-__attribute__((target("avx2"))) bool scanAvx2(const char* base, std::uint64_t from,
-                                              std::uint64_t to, On& on) {
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i nul = _mm256_setzero_si256();
-    std::uint64_t i = from;
-    for (; i + 32 <= to; i += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
-        const __m256i hit =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf)),
-                            _mm256_cmpeq_epi8(v, nul));
-        auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
-        while (bits != 0) {
-            const std::uint64_t pos = i + static_cast<std::uint64_t>(__builtin_ctz(bits));
-            if (!on(pos, base[pos])) {
-                return false;
-            }
-            bits &= bits - 1;
-        }
-    }
-    return scanPortable(base, i, to, on);
-}
-#endif
-
-template <class On> bool scan(const char* base, std::uint64_t from, std::uint64_t to, On& on) {
-#ifdef QIRT_X86
-    if (__builtin_cpu_supports("avx2")) {
-        return scanAvx2(base, from, to, on);
-    }
-#endif
-    return scanPortable(base, from, to, on);
-}
 
 // Closes the descriptor on every way out of a load.
 class FileDescriptor {
@@ -92,98 +40,6 @@ public:
 
 private:
     int fd_;
-};
-
-constexpr std::size_t kChunk = std::size_t{8} << 20;
-
-// Faults in fresh memory for a large buffer on two threads at once, which the reads into it
-// then take no faults on: in a virtual machine, faulting memory in costs more than reading
-// and splitting the bytes. A second thread faults the buffer in from its end down; the reader
-// faults in each chunk just before reading into it, unless the second thread already has.
-class Prefault {
-public:
-    explicit Prefault(ByteBuffer& buffer) : buffer_(buffer), low_(buffer.size()) {
-        if (buffer.size() >= kChunk * 4) {
-            try {
-                thread_ = std::thread([this] { fromTheEnd(); });
-            } catch (const std::system_error&) {
-                // No thread to be had: the reader faults in each chunk itself.
-            }
-        }
-    }
-    Prefault(const Prefault&) = delete;
-    Prefault& operator=(const Prefault&) = delete;
-    ~Prefault() {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-
-    // Faults in [from, to) of the buffer where the other thread has not.
-    void before(std::size_t from, std::size_t to) noexcept {
-        buffer_.populate(from, std::min(to, low_.load()));
-    }
-
-private:
-    void fromTheEnd() noexcept {
-        constexpr std::size_t kStep = std::size_t{16} << 20;
-        std::size_t low = buffer_.size();
-        while (low > 0 && !stop_) {
-            const std::size_t from = low > kStep ? low - kStep : 0;
-            buffer_.populate(from, low);
-            low = from;
-            low_ = low;
-        }
-    }
-
-    ByteBuffer& buffer_;
-    std::atomic<std::size_t> low_;
-    std::atomic<bool> stop_ = false;
-    std::thread thread_;
-};
-
-// Splits text into lines: records where each line starts after a break. A line ends at CR,
-// LF or CR LF; the first NUL ends the text.
-class Splitter {
-public:
-    Splitter(const char* base, LineIndex& starts, std::int64_t maxLines)
-        : base_(base), starts_(starts), maxLines_(maxLines) {}
-
-    // Splits bytes [from, to); false once a NUL has ended the text or there are too many
-    // lines. A range starts a line, or follows the range split before it.
-    bool split(std::uint64_t from, std::uint64_t to) {
-        auto on = [this](std::uint64_t pos, char c) { return onBreak(pos, c); };
-        if (scan(base_, from, to, on)) {
-            end_ = to;
-            return true;
-        }
-        return false;
-    }
-    // Where the text split so far ends: the end of the last range, or its NUL.
-    std::uint64_t end() const { return end_; }
-    bool tooManyLines() const { return starts_.size() > maxLines_ + 1; }
-
-private:
-    bool onBreak(std::uint64_t pos, char c) {
-        if (c == '\0') {
-            end_ = pos;
-            return false;
-        }
-        // The CR before this LF pushed pos: a range starts a line or follows this splitter's last.
-        if (c == '\n' && pos != 0 && base_[pos - 1] == '\r') {
-            starts_.setBack(pos + 1);
-            return true;
-        }
-        starts_.push(pos + 1);
-        // One over the limit may still be a final line end; more is a failure for sure.
-        return !tooManyLines();
-    }
-
-    const char* base_;
-    LineIndex& starts_;
-    std::int64_t maxLines_;
-    std::uint64_t end_ = 0;
 };
 
 } // namespace
@@ -466,7 +322,7 @@ LineList LineList::readSized(int fd, std::uint64_t size, const std::string& path
     // Read until the size taken at the start is reached or the file ends early: one
     // read() returns at most about 2 GiB, and the file may shrink meanwhile.
     while (got < size) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - got));
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, size - got));
         reader.prepare(static_cast<std::size_t>(got), static_cast<std::size_t>(got) + want);
         const ssize_t n = ::read(fd, reader.data() + got, want);
         if (n < 0 && errno == EINTR) {
