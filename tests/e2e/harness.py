@@ -109,13 +109,25 @@ class Desktop:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
+def error_output():
+    """Where a program's error output goes: a file, read at the end. A pipe that nobody reads
+    while it runs would fill (Qt 6.8 warns of every accessibility query about a closed
+    dialog's controls) and then stop the program at its next write."""
+    return tempfile.TemporaryFile(mode="w+", encoding="utf-8", errors="replace")
+
+
+def read_errors(output) -> str:
+    output.seek(0)
+    return output.read()
+
+
 class Qirt:
     """The program under test, and what a user sees of it."""
 
     def __init__(self, desktop: Desktop, binary: str, prefix=()):
         self.desktop = desktop
-        self.process = desktop.start([*prefix, binary], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                     text=True)
+        self.errors = error_output()
+        self.process = desktop.start([*prefix, binary], stdout=subprocess.DEVNULL, stderr=self.errors)
         self.window = wait_for(self._find_window, 10, "the qirt window")
         self._bar = None
 
@@ -205,7 +217,7 @@ class Qirt:
             return -1
         if code != 0:
             # Sanitizer reports, if any, are on its error output.
-            print(self.process.stderr.read(), flush=True)
+            print(read_errors(self.errors), flush=True)
         return code
 
     def error_box(self, timeout: float = 5):

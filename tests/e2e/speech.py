@@ -52,10 +52,29 @@ class Orca:
         self.leftovers = [self.dir, os.path.join(env["XDG_RUNTIME_DIR"], "speech-dispatcher")]
         atexit.register(self.close)
         harness.wait_for(lambda: "SPEECH OUTPUT" in self._read(), 60, "Orca to start speaking")
+        # Ready once it listens for events (Orca 43 and Orca 48 say so in their own words) and
+        # has dealt with the windows that it found: Orca 48 loses track of a dialog that opens
+        # while it is still starting, and then waits on the application for good.
+        harness.wait_for(lambda: re.search(r"ORCA: Starting (ATSPI registry|Atspi main event loop)",
+                                           self._read()), 60, "Orca to listen for events")
+        self._settle()
         self.mark()
 
+    def _settle(self, quiet: float = 1.0, timeout: float = 10) -> None:
+        """Waits until Orca's log has not grown for quiet seconds."""
+        deadline = time.monotonic() + timeout
+        size = -1
+        while time.monotonic() < deadline and size != os.path.getsize(self.log):
+            size = os.path.getsize(self.log)
+            time.sleep(quiet)
+
     def close(self) -> None:
-        self.process.kill()
+        # Asked to end first, so that Orca writes out the end of its log for whoever reads it.
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
         for pattern in self.leftovers:
             subprocess.run(["pkill", "-f", pattern], check=False)
 

@@ -151,7 +151,8 @@ def main() -> None:
     binary, pointer_binary = sys.argv[1], sys.argv[2]
     sway = Sway()
     try:
-        qirt_process = sway.start([binary], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        errors = harness.error_output()
+        qirt_process = sway.start([binary], stdout=subprocess.DEVNULL, stderr=errors)
         # The window is matched to its menu entry by the application id.
         qirt_rect = lambda: sway.rect(lambda n: n.get("app_id") == APP_ID)  # noqa: E731
         harness.wait_for(qirt_rect, 15, f"a window with the app id {APP_ID}")
@@ -227,7 +228,7 @@ def main() -> None:
         except subprocess.TimeoutExpired:
             harness.fail("qirt did not end after the close button")
         if code != 0:
-            harness.fail(f"exit code {code}: {qirt_process.stderr.read()}")
+            harness.fail(f"exit code {code}: {harness.read_errors(errors)}")
     finally:
         sway.close()
     print("PASS", flush=True)

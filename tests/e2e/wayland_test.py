@@ -22,14 +22,15 @@ def main() -> None:
         env = dict(os.environ, WAYLAND_DISPLAY=socket, QT_QPA_PLATFORM="wayland",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         env.pop("DISPLAY", None)
-        qirt = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        errors = harness.error_output()
+        qirt = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=errors)
         try:
             bar = harness.wait_for(harness.accessible_bar, 15, "the bar over AT-SPI", interval=0.2)
             if bar.name != "":
                 harness.fail(f"the bar is not empty at start: {bar.name!r}")
             time.sleep(1)
             if qirt.poll() is not None:
-                harness.fail(f"qirt ended on its own: {qirt.stderr.read()}")
+                harness.fail(f"qirt ended on its own: {harness.read_errors(errors)}")
             qirt.send_signal(signal.SIGTERM)
             qirt.wait(timeout=10)
         finally:
