@@ -7,6 +7,9 @@ set(CPACK_PACKAGE_VENDOR "The qirt developers")
 set(CPACK_PACKAGE_CONTACT "The qirt developers <qirt@qirt.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Named for the release it is built on (QIRT_PACKAGE_RELEASE); its dependencies come from that
+# release's dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${QIRT_PACKAGE_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -33,7 +33,18 @@ def build_package(build_dir: str, out: str) -> str:
     return debs[0]
 
 
+def os_release() -> dict:
+    with open("/etc/os-release", encoding="utf-8") as f:
+        pairs = (line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        return {key: value.strip('"') for key, value in pairs}
+
+
 def check_package(deb: str) -> None:
+    # Named for the release that it was built on, in its version and its file name.
+    release = "~deb" + os_release()["VERSION_ID"]
+    version = run(["dpkg-deb", "-f", deb, "Version"]).strip()
+    if not version.endswith(release) or f"_{version}_" not in os.path.basename(deb):
+        harness.fail(f"{os.path.basename(deb)}, version {version}: not named for {release}")
     fields = run(["dpkg-deb", "-f", deb, "Depends", "Recommends", "Section", "Description"])
     for expected in ("libqt6widgets6", "libuchardet0", "fonts-ipafont-gothic", "Section: text"):
         if expected not in fields:
