@@ -12,7 +12,7 @@ void PositionSlider::setPosition(std::int64_t p) {
     }
     position_ = clamped;
     observer_.thumbMoved(position_);
-    observer_.changed();
+    observer_.changed(false);
 }
 
 void PositionSlider::setMaximum(std::int64_t m) {
@@ -28,7 +28,7 @@ void PositionSlider::setMaximum(std::int64_t m) {
 
 void PositionSlider::userMoved(int p) {
     position_ = std::clamp(p, 0, max_);
-    observer_.changed();
+    observer_.changed(true);
 }
 
 } // namespace qirt

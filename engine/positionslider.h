@@ -15,7 +15,8 @@ public:
         virtual ~Observer() = default;
         virtual void rangeChanged(int max) = 0;
         virtual void thumbMoved(int position) = 0;
-        virtual void changed() = 0;
+        // byUser: the user moved the slider; otherwise code did.
+        virtual void changed(bool byUser) = 0;
 
     protected:
         Observer() = default;

@@ -9,10 +9,6 @@ namespace qirt {
 
 Reader::Reader(WindowPort& window) : window_(window), slider_(*this) {}
 
-std::int64_t Reader::captionCapacity() const {
-    return window_.outerWidth() / 6;
-}
-
 void Reader::loadLines(LineList fresh) {
     if (fresh.count() == 0) {
         throw Failure::indexOutOfRange(0);
@@ -47,22 +43,32 @@ void Reader::loseLines() {
     Lines = LineList();
     // The range first: the position follows it to 0, and with the range 0 nothing is shown.
     setMaximum(0);
-    window_.setTitle({});
+    show({}, Title::Cause::shown);
     window_.setLabelP({});
     throw Failure::cannotOpen(path);
 }
 
-void Reader::trackBarPChange() {
+void Reader::trackBarPChange(bool byUser) {
     if (max() == 0) {
         return;
     }
-    window_.setTitle(Lines.lineAt(position()));
+    show(Lines.lineAt(position()), byUser ? Title::Cause::userMove : Title::Cause::shown);
     const std::string label = std::to_string(std::int64_t{position()} + 1) + "行目";
     window_.setLabelP(label);
 }
 
 void Reader::showLine(std::int64_t i) {
-    window_.setTitle(Lines.lineAt(i));
+    show(Lines.lineAt(i), Title::Cause::shown);
+}
+
+void Reader::show(std::string_view bytes, Title::Cause cause) {
+    // A page lost under that read came as zeros, which are never shown or said; the loss is
+    // reported once the event loop sees it.
+    if (!Lines.intact()) {
+        bytes = {};
+        cause = Title::Cause::lost;
+    }
+    window_.setTitle({bytes, Lines.encoding(), cause, position()});
 }
 
 void Reader::rangeChanged(int max) {
@@ -108,42 +114,41 @@ bool Reader::wheelStep(int delta) {
         CharOffset = 0;
         title = moveTo(std::int64_t{position()} - delta / kNotch);
     }
-    window_.setTitle(title);
+    show(title, Title::Cause::shown);
     return true;
 }
 
 void Reader::tickStep(int speed) {
     const std::string_view line = trimmed(Lines.lineAt(position()));
-    std::string_view title;
     if (scrolls(static_cast<std::int64_t>(line.size()))) {
         CharOffset = Lines.encoding().boundary.align(line, CharOffset + 4);
-        title = view(line);
+        const std::string_view title = view(line);
         setInterval(stepInterval(speed));
+        show(title, Title::Cause::tickOnSameLine);
     } else {
         CharOffset = 0;
-        title = moveTo(std::int64_t{position()} + 1);
+        const int from = position();
+        const std::string_view title = moveTo(std::int64_t{from} + 1);
         setInterval(lineInterval(speed));
+        show(title, position() == from ? Title::Cause::tickOnSameLine : Title::Cause::shown);
     }
-    window_.setTitle(title);
 }
 
-void Reader::timer1Timer() {
-    if (!window_.timerChecked() || Lines.count() == 0) {
+void Reader::timer1Timer(bool timerChecked, int speed) {
+    if (!timerChecked || Lines.count() == 0) {
         return;
     }
-    tickStep(window_.speed());
+    tickStep(speed);
 }
 
-void Reader::timerClick() {
-    const bool on = window_.timerChecked();
-    window_.setSpeedControlsVisible(on);
-    if (on) {
-        trackBarTChange();
+void Reader::timerClick(bool timerChecked, int speed) {
+    window_.setSpeedControlsVisible(timerChecked);
+    if (timerChecked) {
+        trackBarTChange(speed);
     }
 }
 
-void Reader::trackBarTChange() {
-    const int speed = window_.speed();
+void Reader::trackBarTChange(int speed) {
     setInterval(lineInterval(speed));
     window_.setLabelT(speedLabel(speed, decimalSeparator_));
 }

@@ -2,6 +2,7 @@
 
 #include "linelist.h"
 #include "positionslider.h"
+#include "windowport.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,8 +10,6 @@
 #include <string_view>
 
 namespace qirt {
-
-class WindowPort;
 
 // The reading engine: the loaded lines, the current line (the position slider) and the
 // sideways offset into it, with every handler that moves through them. The window holds one
@@ -25,7 +24,10 @@ public:
     // The sideways offset into the current line, in bytes from 1; 0 while it shows whole.
     std::int64_t charOffset() const noexcept { return CharOffset; }
     // How many bytes the bar is taken to hold: the outer width / 6.
-    std::int64_t captionCapacity() const;
+    std::int64_t captionCapacity() const noexcept { return outerWidth_ / 6; }
+    // The window's outer width in pixels, as resizing or maximising has left it; 800 until
+    // told.
+    void outerWidthChanged(int width) noexcept { outerWidth_ = width; }
 
     // The window was shown: start the sideways offset afresh.
     void formShow() noexcept { CharOffset = 0; }
@@ -44,7 +46,8 @@ public:
     void checkLines();
 
     // The position slider's change handler: the line into the title, its number into LabelP.
-    void trackBarPChange();
+    // byUser: the user moved it, and the line number is said first.
+    void trackBarPChange(bool byUser = false);
     // The user moved the position slider to p.
     void trackBarPMoved(int p) { slider_.userMoved(p); }
     void setPosition(std::int64_t p) { slider_.setPosition(p); }
@@ -61,19 +64,20 @@ public:
     // One acting tick of auto-advance: a sideways step or the next line, and the next interval.
     void tickStep(int speed);
 
-    // The timer's tick: gated by the "タイマー" switch and a loaded file.
-    void timer1Timer();
-    // The "タイマー" item was chosen; its check has already flipped.
-    void timerClick();
-    // The speed slider changed.
-    void trackBarTChange();
+    // The timer's tick: gated by the "タイマー" switch and a loaded file. speed: the speed
+    // slider's position, 1 to 20.
+    void timer1Timer(bool timerChecked, int speed);
+    // The "タイマー" item was chosen; its check has already flipped to timerChecked.
+    void timerClick(bool timerChecked, int speed);
+    // The speed slider changed to speed.
+    void trackBarTChange(int speed);
     // The user's decimal separator for the speed label; "." until told otherwise.
     void setDecimalSeparator(std::string_view separator) { decimalSeparator_ = separator; }
 
 private:
     void rangeChanged(int max) override;
     void thumbMoved(int position) override;
-    void changed() override { trackBarPChange(); }
+    void changed(bool byUser) override { trackBarPChange(byUser); }
 
     // The lines are no longer those of their file: they go, the title and LabelP empty, the
     // range and position go to 0, and Failure::cannotOpen(path) is raised.
@@ -82,12 +86,15 @@ private:
     // A line move to p, wrapping forward past the last line to line 0; the title text after it.
     std::string_view moveTo(std::int64_t p);
     std::string_view view(std::string_view trimmedLine) const;
+    // The title, unless the lines' file lost a page under the read: then nothing shows.
+    void show(std::string_view bytes, Title::Cause cause);
     void setInterval(std::uint32_t ms);
 
     WindowPort& window_;
     LineList Lines;
     PositionSlider slider_;
     std::int64_t CharOffset = 0;
+    int outerWidth_ = 800;
     std::string decimalSeparator_ = ".";
 };
 

@@ -5,26 +5,43 @@
 
 namespace qirt {
 
+struct Encoding;
+
+// What the bar is to show, and why: the window decides from the cause what to say.
+struct Title {
+    enum class Cause {
+        // A line or a view of it, after a drop, a wheel notch, a tick onto another line or a
+        // move by code.
+        shown,
+        // The line that the user moved the position slider to: its number goes first.
+        userMove,
+        // A tick of auto-advance that stayed on its line (a sideways step, or the one line of
+        // a file coming round again): the line was said already.
+        tickOnSameLine,
+        // A page of the file was lost under the read: nothing is shown or said.
+        lost,
+    };
+    std::string_view bytes;
+    const Encoding& encoding;
+    Cause cause;
+    // The position of the line shown, from 0.
+    int line;
+};
+
 // What the reading engine needs of the window. Setting a text or a value that is already
 // there changes nothing; the window keeps to that, the engine relies on it.
 class WindowPort {
 public:
     virtual ~WindowPort() = default;
 
-    // The bar's title, as the bytes of the line.
-    virtual void setTitle(std::string_view bytes) = 0;
-    // The window's outer width in pixels, as resizing or maximising has left it.
-    virtual int outerWidth() const = 0;
+    // The bar's title: the bytes of the line, and why they changed.
+    virtual void setTitle(const Title& title) = 0;
     // The line-number label, in UTF-8.
     virtual void setLabelP(std::string_view text) = 0;
     // Mirrors the position slider's range end and thumb onto the screen, without any event.
     virtual void setTrackBarPMax(int max) = 0;
     virtual void setTrackBarPPosition(int position) = 0;
 
-    // Whether the "タイマー" item is checked.
-    virtual bool timerChecked() const = 0;
-    // The speed slider's position, 1 to 20.
-    virtual int speed() const = 0;
     // Shows or hides the speed slider, then its label.
     virtual void setSpeedControlsVisible(bool visible) = 0;
     // The speed label, in UTF-8.

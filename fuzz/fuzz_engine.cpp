@@ -158,7 +158,8 @@ void checkState(const qirt::Reader& reader, const FuzzWindow& window) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzWindow window;
-    window.checked = false; // as in the window, "タイマー" starts unchecked
+    bool timerChecked = false; // as in the window, "タイマー" starts unchecked
+    int speed = 10;
     qirt::Reader reader(window);
     Program program(data, size);
     for (int steps = 0; steps < 200 && !program.done(); ++steps) {
@@ -178,21 +179,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             reader.wheelStep(static_cast<std::int16_t>(program.word()));
             break;
         case 2:
-            reader.timer1Timer();
+            reader.timer1Timer(timerChecked, speed);
             break;
         case 3:
             reader.trackBarPMoved(program.word() % (reader.max() + 1));
             break;
         case 4:
-            window.width = program.word() % 10001;
+            reader.outerWidthChanged(program.word() % 10001);
             break;
         case 5:
-            window.speedPosition = 1 + program.byte() % 20;
-            reader.trackBarTChange();
+            speed = 1 + program.byte() % 20;
+            reader.trackBarTChange(speed);
             break;
         case 6:
-            window.checked = !window.checked;
-            reader.timerClick();
+            timerChecked = !timerChecked;
+            reader.timerClick(timerChecked, speed);
             break;
         default:
             reader.wheelStep(program.byte() % 2 == 0 ? -qirt::Reader::kNotch

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.loadLines(qirt::LineList::fromBytes(bytes));
     for (std::size_t k = 0; k < std::min<std::size_t>(size, 64); ++k) {
         const auto b = static_cast<std::int8_t>(data[k]);
-        window.width = 6 * (1 + (data[k] & 0x3F));
+        reader.outerWidthChanged(6 * (1 + (data[k] & 0x3F)));
         if ((b & 1) != 0) {
             reader.tickStep(10);
         } else {

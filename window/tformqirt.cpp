@@ -109,6 +109,7 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
       ApplicationEvents1(new ApplicationEvents(
           this, [this](QObject* r, QEvent* e) { return ApplicationEvents1Message(r, e); })) {
     ui_->setupUi(this);
+    reader_.outerWidthChanged(outerWidth());
     // Its number is part of what is said after a move by its keys.
     ui_->TrackBarP->setValueAnnounced(false);
     move(kInitialPosition);
@@ -313,12 +314,14 @@ void TFormQIRT::resizeEvent(QResizeEvent* event) {
     ui_->Bar->setGeometry(0, 0, width(), TitleBar::kHeight);
     ui_->ClientArea->setGeometry(0, TitleBar::kHeight, width(),
                                  std::max(0, height() - TitleBar::kHeight));
+    reader_.outerWidthChanged(outerWidth());
     QWidget::resizeEvent(event);
 }
 
 void TFormQIRT::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
         ui_->Bar->updateMaximizeButton();
+        reader_.outerWidthChanged(outerWidth());
     } else if (event->type() == QEvent::LocaleChange) {
         readDecimalSeparator();
     }
@@ -380,17 +383,15 @@ bool TFormQIRT::ApplicationEvents1Message(QObject* receiver, QEvent* event) {
 
 void TFormQIRT::TrackBarPChange() {
     const int position = ui_->TrackBarP->sliderPosition();
-    userMovedTo_ = position;
     guarded(errors_, [this, position] { reader_.trackBarPMoved(position); });
-    userMovedTo_.reset();
 }
 
 void TFormQIRT::TrackBarTChange() {
-    guarded(errors_, [this] { reader_.trackBarTChange(); });
+    guarded(errors_, [this] { reader_.trackBarTChange(speed()); });
 }
 
 void TFormQIRT::TimerClick() {
-    guarded(errors_, [this] { reader_.timerClick(); });
+    guarded(errors_, [this] { reader_.timerClick(ui_->Timer->isChecked(), speed()); });
 }
 
 void TFormQIRT::Timer1Timer() {
@@ -398,30 +399,27 @@ void TFormQIRT::Timer1Timer() {
         tickDue_ = true; // as a busy thread's ticks: held, and as one
         return;
     }
-    tickFrom_ = reader_.position();
-    guarded(errors_, [this] { reader_.timer1Timer(); });
-    tickFrom_.reset();
+    guarded(errors_, [this] { reader_.timer1Timer(ui_->Timer->isChecked(), speed()); });
 }
 
-void TFormQIRT::setTitle(std::string_view bytes) {
-    ui_->Bar->setTitle(bytes, reader_.lines().encoding());
-    // A page of the file lost under that read came as zeros: such a line is never shown or
-    // said, and the loss is reported as soon as the event loop sees it.
-    if (!reader_.lines().intact()) {
-        ui_->Bar->setTitle({}, reader_.lines().encoding());
+void TFormQIRT::setTitle(const qirt::Title& title) {
+    ui_->Bar->setTitle(title.bytes, title.encoding);
+    speakTitle(title);
+}
+
+void TFormQIRT::speakTitle(const qirt::Title& title) {
+    // The bar never has the focus: the position slider, which always has, carries the line in
+    // its description. After a move by the slider's own keys the line number comes first, as
+    // LabelP shows it. A tick that stays on its line is left unsaid: the whole line was said
+    // already, and five sideways views a second would only cut each other off. A line read
+    // from a lost page is never said.
+    using Cause = qirt::Title::Cause;
+    if (title.cause == Cause::tickOnSameLine || title.cause == Cause::lost) {
         return;
     }
-    // Screen readers speak what changes on the control that has the focus, and the bar never
-    // has it: the position slider, which always has, carries the line in its description.
-    // After a move by the slider's own keys the line number comes first, as LabelP shows it.
-    // The sideways steps of auto-advance are left unsaid: the whole line was said already, and
-    // five views a second would only cut each other off.
-    if (tickFrom_ && *tickFrom_ == reader_.position()) {
-        return;
-    }
-    const QString spoken =
-        userMovedTo_ ? QStringLiteral("%1行目 %2").arg(*userMovedTo_ + 1).arg(ui_->Bar->text())
-                     : ui_->Bar->text();
+    const QString spoken = title.cause == Cause::userMove
+                               ? QStringLiteral("%1行目 %2").arg(title.line + 1).arg(ui_->Bar->text())
+                               : ui_->Bar->text();
     if (ui_->TrackBarP->accessibleDescription() != spoken) {
         announceDescription(ui_->TrackBarP, spoken);
     }
@@ -449,10 +447,6 @@ void TFormQIRT::setTrackBarPPosition(int position) {
     const QSignalBlocker block(ui_->TrackBarP);
     const QuietAccessibility quiet(ui_->TrackBarP, QAccessible::ValueChanged);
     ui_->TrackBarP->setValue(position);
-}
-
-bool TFormQIRT::timerChecked() const {
-    return ui_->Timer->isChecked();
 }
 
 int TFormQIRT::speed() const {

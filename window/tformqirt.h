@@ -11,7 +11,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,14 +111,18 @@ private:
     void acceptFileDrag(QDropEvent* event);
     void readDecimalSeparator();
 
+    // The window's outer width in pixels, as resizing or maximising has left it.
+    int outerWidth() const;
+    int speed() const;
+    // Screen readers speak what changes on the control that has the focus: what to say of a
+    // new title.
+    void speakTitle(const qirt::Title& title);
+
     // What the reader shows through.
-    void setTitle(std::string_view bytes) override;
-    int outerWidth() const override;
+    void setTitle(const qirt::Title& title) override;
     void setLabelP(std::string_view text) override;
     void setTrackBarPMax(int max) override;
     void setTrackBarPPosition(int position) override;
-    bool timerChecked() const override;
-    int speed() const override;
     void setSpeedControlsVisible(bool visible) override;
     void setLabelT(std::string_view text) override;
     bool setTimerInterval(std::uint32_t ms) override;
@@ -130,10 +133,6 @@ private:
     WheelAccumulator wheel_;
     // Drops taken from the window system, waiting for the event loop to handle them in turn.
     std::deque<std::vector<std::string>> drops_;
-    // While the user's move of the position slider is handled: where it went.
-    std::optional<int> userMovedTo_;
-    // While a tick of auto-advance is handled: the line it started from.
-    std::optional<int> tickFrom_;
     FileLoader loader_;
     FileChooser chooseFile_;
     // What came while the loader was busy and waits for it.

@@ -9,11 +9,11 @@
 // would show. Titles are recorded as "title <bytes>".
 class FakeWindow : public qirt::WindowPort {
 public:
-    void setTitle(std::string_view bytes) override {
-        title = bytes;
+    void setTitle(const qirt::Title& t) override {
+        title = t.bytes;
+        cause = t.cause;
         calls.push_back("title " + title);
     }
-    int outerWidth() const override { return width; }
     void setLabelP(std::string_view text) override {
         labelP = text;
         calls.push_back("labelP " + labelP);
@@ -22,8 +22,6 @@ public:
     void setTrackBarPPosition(int position) override {
         calls.push_back("thumb " + std::to_string(position));
     }
-    bool timerChecked() const override { return checked; }
-    int speed() const override { return speedValue; }
     void setSpeedControlsVisible(bool visible) override {
         calls.push_back(visible ? "show speed" : "hide speed");
     }
@@ -37,12 +35,10 @@ public:
         return timerAvailable;
     }
 
-    int width = 800;
-    bool checked = false;
-    int speedValue = 10;
     bool timerAvailable = true;
     std::uint32_t interval = 1000;
     std::string title;
+    qirt::Title::Cause cause = qirt::Title::Cause::shown;
     std::string labelP;
     std::string labelT;
     std::vector<std::string> calls;

@@ -16,9 +16,9 @@ public:
     void thumbMoved(int position) override {
         events.push_back("thumb " + std::to_string(position));
     }
-    void changed() override {
-        events.push_back("changed " + std::to_string(slider->position()) + "/" +
-                         std::to_string(slider->max()));
+    void changed(bool byUser) override {
+        events.push_back((byUser ? "moved " : "changed ") + std::to_string(slider->position()) +
+                         "/" + std::to_string(slider->max()));
     }
 
     const PositionSlider* slider = nullptr;
@@ -93,7 +93,7 @@ TEST_F(Slider, UserMovementNotifiesEvenWithoutAChange) {
     startAt(10, 4);
     slider.userMoved(4);
     slider.userMoved(6);
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"changed 4/10", "changed 6/10"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"moved 4/10", "moved 6/10"}));
 }
 
 } // namespace

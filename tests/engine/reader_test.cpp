@@ -65,7 +65,7 @@ protected:
     std::vector<std::int64_t> tickOffsets(int n) {
         std::vector<std::int64_t> offsets;
         for (int i = 0; i < n; ++i) {
-            reader.tickStep(window.speedValue);
+            reader.tickStep(10);
             offsets.push_back(reader.charOffset());
         }
         return offsets;
@@ -131,9 +131,8 @@ TEST_F(ReaderTest, UnopenableFileChangesNothing) {
 }
 
 TEST_F(ReaderTest, EmptyListIgnoresWheelAndTicks) {
-    window.checked = true;
     EXPECT_FALSE(reader.wheelStep(-120));
-    reader.timer1Timer();
+    reader.timer1Timer(true, 10);
     EXPECT_TRUE(window.calls.empty());
     EXPECT_EQ(reader.charOffset(), 0);
 }
@@ -174,7 +173,6 @@ TEST_F(ReaderTest, WheelBackFromTheViews) {
 }
 
 TEST_F(ReaderTest, TicksThroughTheWorkedExample) {
-    window.checked = true;
     load({longLine(), "next"});
     std::vector<std::int64_t> expected;
     for (int k = 4; k <= 80; k += 4) {
@@ -202,6 +200,46 @@ TEST_F(ReaderTest, TickOutputsComeInOrder) {
     EXPECT_EQ(window.calls,
               (Calls{"thumb 1", "title b", "labelP 2行目", "interval 300", "title b"}));
 }
+
+// Why each step changed the title: the window speaks from it, and says nothing of a tick that
+// stays on its line.
+struct CauseCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::function<void(Reader&)> step;
+    qirt::Title::Cause cause;
+};
+
+class TitleCause : public ReaderTest, public testing::WithParamInterface<CauseCase> {};
+
+TEST_P(TitleCause, ComesWithTheTitle) {
+    load(GetParam().lines);
+    GetParam().step(reader);
+    EXPECT_EQ(window.cause, GetParam().cause);
+}
+
+using Cause = qirt::Title::Cause;
+INSTANTIATE_TEST_SUITE_P(
+    Table, TitleCause,
+    testing::Values(
+        CauseCase{"UserMove", {"a", "b"}, [](Reader& r) { r.trackBarPMoved(1); }, Cause::userMove},
+        CauseCase{"UserMoveToTheSameLine", {"a", "b"}, [](Reader& r) { r.trackBarPMoved(0); },
+                  Cause::userMove},
+        CauseCase{"MoveByCode", {"a", "b"}, [](Reader& r) { r.setPosition(1); }, Cause::shown},
+        CauseCase{"WheelNotch", {"a", "b"}, [](Reader& r) { r.wheelStep(-120); }, Cause::shown},
+        CauseCase{"WheelSideways",
+                  {std::string(200, 'x')},
+                  [](Reader& r) { r.wheelStep(-120); },
+                  Cause::shown},
+        CauseCase{"TickOntoTheNextLine", {"a", "b"}, [](Reader& r) { r.tickStep(10); },
+                  Cause::shown},
+        CauseCase{"TickSideways",
+                  {std::string(200, 'x'), "b"},
+                  [](Reader& r) { r.tickStep(10); },
+                  Cause::tickOnSameLine},
+        CauseCase{"TickOnTheOneLineOfAFile", {"a"}, [](Reader& r) { r.tickStep(10); },
+                  Cause::tickOnSameLine}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReaderTest, TickAfterTheLastLineWrapsToTheFirst) {
     load({"a", "b"});
@@ -286,7 +324,7 @@ struct CapacityCase {
 class CaptionCapacity : public ReaderTest, public testing::WithParamInterface<CapacityCase> {};
 
 TEST_P(CaptionCapacity, ScrollsOnlyWhenTheTrimmedLineIsLonger) {
-    window.width = GetParam().width;
+    reader.outerWidthChanged(GetParam().width);
     load({GetParam().line, "next"});
     reader.wheelStep(-120);
     EXPECT_EQ(reader.position(), GetParam().scrolls ? 0 : 1);
@@ -354,34 +392,29 @@ TEST_F(ReaderTest, OffsetCarriesOverALoad) {
 
 TEST_F(ReaderTest, TimerGateLetsNothingThroughWhenOff) {
     load({"a", "b"});
-    reader.timer1Timer();
+    reader.timer1Timer(false, 10);
     EXPECT_TRUE(window.calls.empty());
-    window.checked = true;
-    reader.timer1Timer();
+    reader.timer1Timer(true, 10);
     EXPECT_EQ(window.title, "b");
 }
 
 TEST_F(ReaderTest, SwitchingOnShowsTheControlsThenSetsIntervalAndLabel) {
-    window.checked = true;
-    reader.timerClick();
+    reader.timerClick(true, 10);
     EXPECT_EQ(window.calls, (Calls{"show speed", "interval 1000", "labelT 1秒"}));
-    window.checked = false;
     window.calls.clear();
-    reader.timerClick();
+    reader.timerClick(false, 10);
     EXPECT_EQ(window.calls, Calls{"hide speed"});
 }
 
 TEST_F(ReaderTest, SpeedChangeUsesTheDecimalSeparator) {
     reader.setDecimalSeparator(",");
-    window.speedValue = 15;
-    reader.trackBarTChange();
+    reader.trackBarTChange(15);
     EXPECT_EQ(window.calls, (Calls{"interval 1500", "labelT 1,5秒"}));
 }
 
 TEST_F(ReaderTest, TimerFailureStopsBeforeTheLabel) {
     window.timerAvailable = false;
-    window.checked = true;
-    EXPECT_EQ(messageOf([&] { reader.timerClick(); }), "タイマーを取得できません");
+    EXPECT_EQ(messageOf([&] { reader.timerClick(true, 10); }), "タイマーを取得できません");
     EXPECT_EQ(window.calls, (Calls{"show speed", "interval 1000"}));
 }
 

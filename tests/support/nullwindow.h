@@ -10,19 +10,13 @@
 // the lines it points into change.
 class NullWindow : public qirt::WindowPort {
 public:
-    void setTitle(std::string_view bytes) override { title = bytes; }
-    int outerWidth() const override { return width; }
+    void setTitle(const qirt::Title& t) override { title = t.bytes; }
     void setLabelP(std::string_view) override {}
     void setTrackBarPMax(int) override {}
     void setTrackBarPPosition(int) override {}
-    bool timerChecked() const override { return checked; }
-    int speed() const override { return speedPosition; }
     void setSpeedControlsVisible(bool) override {}
     void setLabelT(std::string_view) override {}
     bool setTimerInterval(std::uint32_t) override { return true; }
 
     std::string_view title;
-    int width = 800;
-    bool checked = true;
-    int speedPosition = 10;
 };
