@@ -49,9 +49,15 @@ class Sway:
         user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if os.geteuid() == 0 else []
         env = {"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
                "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        self.errors = harness.error_output()
         self.process = subprocess.Popen([*user, "sway", "-c", config], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        harness.wait_for(lambda: os.path.exists(os.path.join(self.runtime, "wayland-1")), 15, "sway")
+                                        stdout=subprocess.DEVNULL, stderr=self.errors)
+        try:
+            harness.wait_for(lambda: os.path.exists(os.path.join(self.runtime, "wayland-1")), 15,
+                             "sway")
+        except BaseException:
+            print("sway said:\n" + harness.read_errors(self.errors)[-3000:], flush=True)
+            raise
         self.ipc = harness.wait_for(self._ipc_socket, 5, "sway's IPC socket")
         # Every client of this sway, qirt included, lives in this test's D-Bus session.
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY="wayland-1",
