@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+using namespace qirt::window;
+
 namespace {
 
 std::string writeFile(const QTemporaryDir& dir, const char* name, const std::string& block,

@@ -1,5 +1,7 @@
 #include "errortext.h"
 
+namespace qirt {
+
 std::string errorBoxText(std::string_view message) {
     std::string text(message);
     // In UTF-8 the first byte of a character of two or more bytes is 0xC2 or above, like
@@ -10,3 +12,5 @@ std::string errorBoxText(std::string_view message) {
     }
     return text;
 }
+
+} // namespace qirt

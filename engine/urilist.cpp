@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace qirt {
+
 namespace {
 
 int hexValue(char c) {
@@ -112,3 +114,5 @@ std::vector<std::string> localPathsOfCopiedFiles(std::string_view copied) {
     }
     return localPathsOfUriList(copied.substr(firstEnd + 1));
 }
+
+} // namespace qirt

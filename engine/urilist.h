@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace qirt {
+
 // The local paths in a text/uri-list, as the exact bytes of each name: lines end in CR LF,
 // "#" lines are comments, and only file: URIs on this host (no host, or "localhost") count.
 // A path is percent-decoded byte for byte, so a name that is not UTF-8 stays what it is.
@@ -13,3 +15,5 @@ std::vector<std::string> localPathsOfUriList(std::string_view list);
 // that GNOME Files and others use (x-special/gnome-copied-files): a first line "copy" or
 // "cut", then one URI a line, read as a text/uri-list.
 std::vector<std::string> localPathsOfCopiedFiles(std::string_view copied);
+
+} // namespace qirt

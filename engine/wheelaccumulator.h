@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace qirt {
+
 // Turns the many small deltas of high-resolution wheels and touchpads into whole notches of
 // 120, so that each step the reader takes is one a standard wheel would have sent.
 class WheelAccumulator {
@@ -24,6 +26,8 @@ public:
     }
 
 private:
-    static constexpr int kNotch = qirt::Reader::kNotch;
+    static constexpr int kNotch = Reader::kNotch;
     int pending_ = 0;
 };
+
+} // namespace qirt

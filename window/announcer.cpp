@@ -9,17 +9,12 @@
 #include <QString>
 #include <QWidget>
 
-#include <vector>
-
 namespace {
 
-struct Quiet {
-    const QObject* control;
-    QAccessible::Event type;
-};
-// The guards that live, innermost last, and the handler that was there before the first.
-std::vector<Quiet> quiet;
-QAccessible::UpdateHandler forward = nullptr;
+// Qt's update handler is a plain function for the whole application, so the one hook reaches
+// the announcer whose guards are in place through this pointer; it is set only while a guard
+// lives, and only from the window's thread.
+const qirt::window::Announcer* hooked = nullptr;
 
 } // namespace
 
@@ -85,40 +80,61 @@ void sendDescriptionChange(QWidget* control, const QString& text) {
 
 #endif
 
-QuietAccessibility::QuietAccessibility(const QObject* control, QAccessible::Event type) {
-    if (quiet.empty()) {
-        forward = QAccessible::installUpdateHandler(&QuietAccessibility::update);
-    }
-    quiet.push_back({control, type});
+namespace qirt::window {
+
+Announcer::~Announcer() {
+    Q_ASSERT(silenced_.empty());
 }
 
-QuietAccessibility::~QuietAccessibility() {
-    quiet.pop_back();
-    if (quiet.empty()) {
-        QAccessible::installUpdateHandler(forward);
+Announcer::Quiet::Quiet(Announcer& announcer, const QObject* control, QAccessible::Event type)
+    : announcer_(announcer) {
+    announcer_.push(control, type);
+}
+
+Announcer::Quiet::~Quiet() {
+    announcer_.pop();
+}
+
+void Announcer::push(const QObject* control, QAccessible::Event type) {
+    if (silenced_.empty()) {
+        hooked = this;
+        forward_ = QAccessible::installUpdateHandler(&Announcer::hook);
+    }
+    silenced_.push_back({control, type});
+}
+
+void Announcer::pop() {
+    silenced_.pop_back();
+    if (silenced_.empty()) {
+        QAccessible::installUpdateHandler(forward_);
+        hooked = nullptr;
     }
 }
 
-void QuietAccessibility::update(QAccessibleEvent* event) {
-    for (const Quiet& q : quiet) {
-        if (q.type == event->type() && q.control == event->object()) {
+void Announcer::hook(QAccessibleEvent* event) {
+    hooked->update(event);
+}
+
+void Announcer::update(QAccessibleEvent* event) const {
+    for (const Silenced& s : silenced_) {
+        if (s.type == event->type() && s.control == event->object()) {
             return;
         }
     }
     // Any other event goes on as if this handler were not there: to the handler before it, or,
     // with none, to the platform's accessibility bridge.
-    if (forward != nullptr) {
-        forward(event);
+    if (forward_ != nullptr) {
+        forward_(event);
         return;
     }
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(&QuietAccessibility::update);
+    QAccessible::installUpdateHandler(&Announcer::hook);
 }
 
-void announceDescription(QWidget* control, const QString& text) {
+void Announcer::announce(QWidget* control, const QString& text) {
     {
-        const QuietAccessibility quiet(control, QAccessible::DescriptionChanged);
+        const Quiet quiet(*this, control, QAccessible::DescriptionChanged);
         control->setAccessibleDescription(text);
     }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
@@ -128,3 +144,5 @@ void announceDescription(QWidget* control, const QString& text) {
     sendDescriptionChange(control, text);
 #endif
 }
+
+} // namespace qirt::window

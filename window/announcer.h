@@ -2,26 +2,61 @@
 
 #include <QAccessible>
 
+#include <vector>
+
+class QObject;
 class QString;
 class QWidget;
 
-// While it lives, one kind of accessibility event of one control is not passed on to assistive
-// technologies. Guards nest; Qt's update handler is the application's, so the first guard puts
-// the filter in place and the last one takes it away.
-class QuietAccessibility {
+namespace qirt::window {
+
+// What the window says to screen readers beyond what its controls tell them: texts that it asks
+// them to speak, and accessibility events of its own controls that it keeps from them while a
+// better text follows. The window owns one.
+class Announcer {
 public:
-    QuietAccessibility(const QObject* control, QAccessible::Event type);
-    QuietAccessibility(const QuietAccessibility&) = delete;
-    QuietAccessibility& operator=(const QuietAccessibility&) = delete;
-    QuietAccessibility(QuietAccessibility&&) = delete;
-    QuietAccessibility& operator=(QuietAccessibility&&) = delete;
-    ~QuietAccessibility();
+    Announcer() = default;
+    Announcer(const Announcer&) = delete;
+    Announcer& operator=(const Announcer&) = delete;
+    Announcer(Announcer&&) = delete;
+    Announcer& operator=(Announcer&&) = delete;
+    ~Announcer();
+
+    // While it lives, one kind of accessibility event of one control is not passed on. Guards
+    // nest.
+    class Quiet {
+    public:
+        Quiet(Announcer& announcer, const QObject* control, QAccessible::Event type);
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+        Quiet(Quiet&&) = delete;
+        Quiet& operator=(Quiet&&) = delete;
+        ~Quiet();
+
+    private:
+        Announcer& announcer_;
+    };
+
+    // Sets the accessible description of a control and asks screen readers to speak the new
+    // text, which they do while the control has the focus: through Qt's announcement event
+    // where Qt has it (6.8 and later), and otherwise by a change event of the toolkits' own kind.
+    void announce(QWidget* control, const QString& text);
 
 private:
-    static void update(QAccessibleEvent* event);
+    struct Silenced {
+        const QObject* control;
+        QAccessible::Event type;
+    };
+
+    void push(const QObject* control, QAccessible::Event type);
+    void pop();
+    // Passes an event on unless a guard silences it.
+    void update(QAccessibleEvent* event) const;
+    static void hook(QAccessibleEvent* event);
+
+    std::vector<Silenced> silenced_;
+    // The handler that was in place before this one's guards, called for every other event.
+    QAccessible::UpdateHandler forward_ = nullptr;
 };
 
-// Sets the accessible description of a control and asks screen readers to speak the new text,
-// which they do while the control has the focus: through Qt's announcement event where Qt has
-// it (6.8 and later), and otherwise by a change event of the toolkits' own kind.
-void announceDescription(QWidget* control, const QString& text);
+} // namespace qirt::window

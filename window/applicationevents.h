@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace qirt::window {
+
 // The application-wide hook: sees every event of every object before its receiver does, and
 // hands it to one handler that says whether the event was handled.
 class ApplicationEvents : public QObject {
@@ -21,3 +23,5 @@ protected:
 private:
     Handler onMessage_;
 };
+
+} // namespace qirt::window

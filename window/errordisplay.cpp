@@ -5,6 +5,8 @@
 
 #include <QMessageBox>
 
+namespace qirt::window {
+
 QString ErrorDisplay::applicationTitle(const QString& fileName) {
     QString name = fileName.section(QLatin1Char('/'), -1);
     name.truncate(name.indexOf(QLatin1Char('.')) < 0 ? name.size()
@@ -37,3 +39,5 @@ std::unique_ptr<QMessageBox> ErrorDisplay::box(const QString& caption, const QSt
     box->setWindowModality(Qt::ApplicationModal);
     return box;
 }
+
+} // namespace qirt::window

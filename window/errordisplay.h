@@ -9,6 +9,8 @@
 
 class QMessageBox;
 
+namespace qirt::window {
+
 // How failures reach the user: a message box captioned with the application title.
 class ErrorDisplay {
 public:
@@ -49,3 +51,5 @@ template <class Body> void guarded(const ErrorDisplay& display, Body&& body) noe
         // The display itself failed (out of memory): nothing is left to tell the user with.
     }
 }
+
+} // namespace qirt::window

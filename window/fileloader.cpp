@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace qirt::window {
+
 namespace {
 
 // Shows the busy pointer for as long as it lives.
@@ -124,3 +126,5 @@ void FileLoader::whileAnswering(State state, const std::function<void()>& work) 
         std::rethrow_exception(failure);
     }
 }
+
+} // namespace qirt::window

@@ -10,8 +10,11 @@
 #include <memory>
 #include <string>
 
-class LeaseSignal;
 class QSocketNotifier;
+
+namespace qirt::window {
+
+class LeaseSignal;
 
 // Where files are read, and where the file that the lines are mapped from is let go: the
 // choice between a copy and a mapping under a lease, the work on another thread for a large
@@ -75,3 +78,5 @@ private:
     std::unique_ptr<LeaseSignal> leaseBreaks_;
     QSocketNotifier* lostPages_ = nullptr;
 };
+
+} // namespace qirt::window

@@ -6,6 +6,8 @@
 #include <QWindow>
 #include <Qt>
 
+namespace qirt::window {
+
 // The window edges that a point lies on: pressing there resizes the frameless window.
 inline Qt::Edges frameEdgesAt(QPoint pos, QSize size) {
     constexpr int kMargin = 4;
@@ -54,3 +56,5 @@ inline void showFrameCursor(QWidget* widget, QPoint pos) {
     const Qt::Edges edges = frameEdgesAt(widget->mapTo(top, pos), top->size());
     widget->setCursor(top->isMaximized() ? Qt::ArrowCursor : cursorForEdges(edges));
 }
+
+} // namespace qirt::window

@@ -1,5 +1,7 @@
 #include "intervaltimer.h"
 
+namespace qirt::window {
+
 IntervalTimer::IntervalTimer(QObject* parent) : QObject(parent) {
     // Steps can be 20 ms apart: a coarse timer would make them uneven.
     timer_.setTimerType(Qt::PreciseTimer);
@@ -19,3 +21,5 @@ bool IntervalTimer::restart(std::uint32_t ms) {
     timer_.start(static_cast<int>(ms));
     return timer_.isActive();
 }
+
+} // namespace qirt::window

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace qirt::window {
+
 // The auto-advance timer. Setting the interval it already has does nothing at all, so the
 // countdown under way runs on; a new interval restarts the countdown.
 class IntervalTimer : public QObject {
@@ -36,3 +38,5 @@ private:
     std::uint32_t interval_ = 0;
     int countdowns_ = 0;
 };
+
+} // namespace qirt::window

@@ -6,6 +6,8 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+namespace qirt::window {
+
 namespace {
 
 // The lease signal, and SIGIO, which the kernel sends in its place should the queue of
@@ -51,3 +53,5 @@ void LeaseSignal::drain() {
     }
     emit arrived();
 }
+
+} // namespace qirt::window

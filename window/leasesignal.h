@@ -4,6 +4,8 @@
 
 class QSocketNotifier;
 
+namespace qirt::window {
+
 // The signal by which the kernel says that a program waits to write a file whose lines are
 // mapped. It is blocked in every thread and read from a descriptor in the event loop, so it
 // never interrupts anything, and never ends the program as an unhandled signal would.
@@ -37,3 +39,5 @@ private:
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
 };
+
+} // namespace qirt::window

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 int main(int argc, char* argv[]) {
+    using namespace qirt::window;
     // Before QApplication, which starts threads of its own.
     const int leaseSignal = LeaseSignal::block();
     QApplication app(argc, argv);

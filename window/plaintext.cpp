@@ -1,5 +1,7 @@
 #include "plaintext.h"
 
+namespace qirt::window {
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -33,3 +35,5 @@ QString shownAsText(const QString& text, TextPlace place) {
     }
     return shown;
 }
+
+} // namespace qirt::window

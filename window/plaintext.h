@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace qirt::window {
+
 // Where a text from a file's bytes or a file's name is shown.
 enum class TextPlace {
     // On its own, as the bar shows a line: bidirectional controls keep their effect there,
@@ -17,3 +19,5 @@ enum class TextPlace {
 // "␤", other invisible controls as U+FFFD; a byte-order mark shows as nothing. Tabs stay, so
 // that a tab in a line is still a gap. Widgets that show the result take it as plain text.
 QString shownAsText(const QString& text, TextPlace place);
+
+} // namespace qirt::window

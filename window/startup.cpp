@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace qirt::window {
+
 int runWindow(const ErrorDisplay& errors, const std::function<TFormQIRT*()>& make) {
     guarded(errors, [&] { FormQIRT = make(); });
     if (FormQIRT == nullptr) {
@@ -17,3 +19,5 @@ int runWindow(const ErrorDisplay& errors, const std::function<TFormQIRT*()>& mak
     delete FormQIRT;
     return code;
 }
+
+} // namespace qirt::window

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+namespace qirt::window {
+
 class ErrorDisplay;
 class TFormQIRT;
 
@@ -9,3 +11,5 @@ class TFormQIRT;
 // run's exit code: 0 after a close, 1 when the window could not be built, once errors has
 // shown why.
 int runWindow(const ErrorDisplay& errors, const std::function<TFormQIRT*()>& make);
+
+} // namespace qirt::window

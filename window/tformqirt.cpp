@@ -29,6 +29,8 @@
 #include <sys/stat.h>
 #include <utility>
 
+namespace qirt::window {
+
 TFormQIRT* FormQIRT = nullptr;
 
 namespace {
@@ -111,7 +113,7 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     ui_->setupUi(this);
     reader_.outerWidthChanged(outerWidth());
     // Its number is part of what is said after a move by its keys.
-    ui_->TrackBarP->setValueAnnounced(false);
+    ui_->TrackBarP->keepValueUnsaid(&announcer_);
     move(kInitialPosition);
     Timer1->setParent(this);
     // Task bars and window lists show the application, never the line.
@@ -231,7 +233,7 @@ void TFormQIRT::pasteFiles() {
     std::vector<std::string> names;
     guarded(errors_, [&names] { names = copiedNames(QGuiApplication::clipboard()->mimeData()); });
     if (names.empty()) {
-        announceDescription(ui_->TrackBarP, kNoFilesToPaste);
+        announcer_.announce(ui_->TrackBarP, kNoFilesToPaste);
         return;
     }
     takeNames(std::move(names));
@@ -417,11 +419,12 @@ void TFormQIRT::speakTitle(const qirt::Title& title) {
     if (title.cause == Cause::tickOnSameLine || title.cause == Cause::lost) {
         return;
     }
-    const QString spoken = title.cause == Cause::userMove
-                               ? QStringLiteral("%1行目 %2").arg(title.line + 1).arg(ui_->Bar->text())
-                               : ui_->Bar->text();
+    const QString spoken =
+        title.cause == Cause::userMove
+            ? QStringLiteral("%1行目 %2").arg(title.line + 1).arg(ui_->Bar->text())
+            : ui_->Bar->text();
     if (ui_->TrackBarP->accessibleDescription() != spoken) {
-        announceDescription(ui_->TrackBarP, spoken);
+        announcer_.announce(ui_->TrackBarP, spoken);
     }
 }
 
@@ -436,7 +439,7 @@ void TFormQIRT::setLabelP(std::string_view text) {
 
 void TFormQIRT::setTrackBarPMax(int max) {
     const QSignalBlocker block(ui_->TrackBarP);
-    const QuietAccessibility quiet(ui_->TrackBarP, QAccessible::ValueChanged);
+    const Announcer::Quiet quiet(announcer_, ui_->TrackBarP, QAccessible::ValueChanged);
     ui_->TrackBarP->setMaximum(max);
     // Tick marks at the two ends of the range only.
     ui_->TrackBarP->setTickInterval(std::max(1, max));
@@ -445,7 +448,7 @@ void TFormQIRT::setTrackBarPMax(int max) {
 void TFormQIRT::setTrackBarPPosition(int position) {
     // A move by the reader, not by the user: the new line is spoken, not its number.
     const QSignalBlocker block(ui_->TrackBarP);
-    const QuietAccessibility quiet(ui_->TrackBarP, QAccessible::ValueChanged);
+    const Announcer::Quiet quiet(announcer_, ui_->TrackBarP, QAccessible::ValueChanged);
     ui_->TrackBarP->setValue(position);
 }
 
@@ -465,3 +468,5 @@ void TFormQIRT::setLabelT(std::string_view text) {
 bool TFormQIRT::setTimerInterval(std::uint32_t ms) {
     return Timer1->setInterval(ms);
 }
+
+} // namespace qirt::window

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "announcer.h"
 #include "errordisplay.h"
 #include "fileloader.h"
 #include "reader.h"
@@ -14,17 +15,19 @@
 #include <string>
 #include <vector>
 
-class ApplicationEvents;
-class IntervalTimer;
 class QLabel;
 class QMenu;
 class QSlider;
 class QTimer;
-class TitleBar;
-
 namespace Ui {
 class TFormQIRT;
 }
+
+namespace qirt::window {
+
+class ApplicationEvents;
+class IntervalTimer;
+class TitleBar;
 
 // The one window: a bar that shows the current line, and below it, once the window is made
 // taller, the position slider, the speed slider and their labels. It holds the reader and
@@ -127,6 +130,8 @@ private:
     void setLabelT(std::string_view text) override;
     bool setTimerInterval(std::uint32_t ms) override;
 
+    // Speech beyond what the controls say; the position slider silences its key moves with it.
+    Announcer announcer_;
     std::unique_ptr<Ui::TFormQIRT> ui_;
     ErrorDisplay errors_;
     qirt::Reader reader_;
@@ -148,3 +153,5 @@ private:
 
 // The one window of the run.
 extern TFormQIRT* FormQIRT;
+
+} // namespace qirt::window

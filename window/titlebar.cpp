@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+namespace qirt::window {
+
 namespace {
 
 constexpr int kButtonWidth = 30;
@@ -195,3 +197,5 @@ void TitleBar::updateMaximizeButton() {
     maximizeAction_->setText(maximized ? QStringLiteral("元のサイズに戻す(&R)")
                                        : QStringLiteral("最大化(&X)"));
 }
+
+} // namespace qirt::window

@@ -15,6 +15,8 @@ class QAction;
 class QMenu;
 class QToolButton;
 
+namespace qirt::window {
+
 // The window's own title bar: the icon, the current line, and the minimise, maximise and
 // close buttons. It is drawn by the window itself so that the mouse wheel over it reaches
 // the reader; window managers keep wheel input over their own title bars.
@@ -74,3 +76,5 @@ private:
     QPoint pressPos_;
     bool pressed_ = false;
 };
+
+} // namespace qirt::window

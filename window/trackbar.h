@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace qirt::window {
+
 // A horizontal slider whose keys move it as a track bar's do: Right, Down and Page Down
 // forward, Left, Up and Page Up back, Home and End to the ends. Every key is reported as a
 // movement by the user, also where it leaves the value as it was.
@@ -16,9 +18,9 @@ class TrackBar : public QSlider {
 public:
     explicit TrackBar(QWidget* parent = nullptr) : QSlider(Qt::Horizontal, parent) {}
 
-    // Whether a move by key tells assistive technologies the new value; the window can tell
-    // them something better.
-    void setValueAnnounced(bool announced) { valueAnnounced_ = announced; }
+    // From now on a move by key keeps the new value from assistive technologies, through
+    // announcer: the window tells them something better.
+    void keepValueUnsaid(qirt::window::Announcer* announcer) { announcer_ = announcer; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -27,9 +29,9 @@ protected:
             QSlider::keyPressEvent(event);
             return;
         }
-        std::optional<QuietAccessibility> quiet;
-        if (!valueAnnounced_) {
-            quiet.emplace(this, QAccessible::ValueChanged);
+        std::optional<qirt::window::Announcer::Quiet> quiet;
+        if (announcer_ != nullptr) {
+            quiet.emplace(*announcer_, this, QAccessible::ValueChanged);
         }
         triggerAction(action);
         event->accept();
@@ -57,5 +59,7 @@ private:
         }
     }
 
-    bool valueAnnounced_ = true;
+    qirt::window::Announcer* announcer_ = nullptr;
 };
+
+} // namespace qirt::window

@@ -223,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TitleCause,
     testing::Values(
         CauseCase{"UserMove", {"a", "b"}, [](Reader& r) { r.trackBarPMoved(1); }, Cause::userMove},
-        CauseCase{"UserMoveToTheSameLine", {"a", "b"}, [](Reader& r) { r.trackBarPMoved(0); },
+        CauseCase{"UserMoveToTheSameLine",
+                  {"a", "b"},
+                  [](Reader& r) { r.trackBarPMoved(0); },
                   Cause::userMove},
         CauseCase{"MoveByCode", {"a", "b"}, [](Reader& r) { r.setPosition(1); }, Cause::shown},
         CauseCase{"WheelNotch", {"a", "b"}, [](Reader& r) { r.wheelStep(-120); }, Cause::shown},
@@ -231,13 +233,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {std::string(200, 'x')},
                   [](Reader& r) { r.wheelStep(-120); },
                   Cause::shown},
-        CauseCase{"TickOntoTheNextLine", {"a", "b"}, [](Reader& r) { r.tickStep(10); },
-                  Cause::shown},
+        CauseCase{
+            "TickOntoTheNextLine", {"a", "b"}, [](Reader& r) { r.tickStep(10); }, Cause::shown},
         CauseCase{"TickSideways",
                   {std::string(200, 'x'), "b"},
                   [](Reader& r) { r.tickStep(10); },
                   Cause::tickOnSameLine},
-        CauseCase{"TickOnTheOneLineOfAFile", {"a"}, [](Reader& r) { r.tickStep(10); },
+        CauseCase{"TickOnTheOneLineOfAFile",
+                  {"a"},
+                  [](Reader& r) { r.tickStep(10); },
                   Cause::tickOnSameLine}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -76,3 +76,5 @@ void AccessibilityTest::autoAdvanceTellsLinesNotSidewaysViews() {
 
 QTEST_MAIN(AccessibilityTest)
 #include "accessibility_test.moc"
+
+using namespace qirt::window;

@@ -339,7 +339,7 @@ void DropTest::uriList() {
     QFETCH(QByteArray, list);
     QFETCH(QList<QByteArray>, paths);
     QList<QByteArray> got;
-    for (const std::string& p : localPathsOfUriList(list.toStdString())) {
+    for (const std::string& p : qirt::localPathsOfUriList(list.toStdString())) {
         got.push_back(QByteArray::fromStdString(p));
     }
     QCOMPARE(got, paths);
@@ -363,7 +363,7 @@ void DropTest::copiedFiles() {
     QFETCH(QByteArray, copied);
     QFETCH(QList<QByteArray>, paths);
     QList<QByteArray> got;
-    for (const std::string& p : localPathsOfCopiedFiles(copied.toStdString())) {
+    for (const std::string& p : qirt::localPathsOfCopiedFiles(copied.toStdString())) {
         got.push_back(QByteArray::fromStdString(p));
     }
     QCOMPARE(got, paths);
@@ -424,3 +424,5 @@ void DropTest::theWheelDoesNotReachTheReaderWhileTheDialogIsOpen() {
 
 QTEST_MAIN(DropTest)
 #include "drop_test.moc"
+
+using namespace qirt::window;

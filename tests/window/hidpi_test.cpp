@@ -92,3 +92,5 @@ void HiDpiTest::theIconIsDrawnForTheScaleNotEnlarged() {
 
 QTEST_MAIN(HiDpiTest)
 #include "hidpi_test.moc"
+
+using namespace qirt::window;

@@ -154,3 +154,5 @@ void PlainTextTest::shownLiterally() {
 
 QTEST_MAIN(PlainTextTest)
 #include "plaintext_test.moc"
+
+using namespace qirt::window;

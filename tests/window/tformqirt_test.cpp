@@ -242,7 +242,7 @@ void TFormQIRTTest::boxText_data() {
 void TFormQIRTTest::boxText() {
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, shown);
-    QCOMPARE(QByteArray::fromStdString(errorBoxText(message.toStdString())), shown);
+    QCOMPARE(QByteArray::fromStdString(qirt::errorBoxText(message.toStdString())), shown);
 }
 
 void TFormQIRTTest::failuresShowInABoxCaptionedWithTheApplicationTitle() {
@@ -311,3 +311,5 @@ void TFormQIRTTest::applicationTitle() {
 
 QTEST_MAIN(TFormQIRTTest)
 #include "tformqirt_test.moc"
+
+using namespace qirt::window;

@@ -214,3 +214,5 @@ void TimerTest::ticksArriveOnTheirOwn() {
 
 QTEST_MAIN(TimerTest)
 #include "timer_test.moc"
+
+using namespace qirt::window;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace qirt::window;
+
 // The opening lines of a Japanese novel, longer than the bar: two bytes a character in
 // Shift-JIS, three in UTF-8.
 inline QString novelOpening() {
