@@ -46,29 +46,28 @@ bool ownFile(int fd) {
 
 } // namespace
 
-FileLease FileLease::take(int fd, int signal) {
+FileLease FileLease::take(FileDescriptor& file, int signal) {
     FileLease lease;
+    const int fd = file.get();
     if (signal <= 0 || !changesOnlyHere(fd) || !ownFile(fd) || fcntl(fd, F_SETSIG, signal) != 0 ||
         fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
         return lease;
     }
-    lease.fd_ = fd;
     // The kernel sends the notice to the thread that took the lease unless told otherwise, and
     // a load's thread ends with the load.
     const f_owner_ex process{F_OWNER_PID, getpid()};
     if (fcntl(fd, F_SETOWN_EX, &process) != 0) {
-        lease.fd_ = -1;
         fcntl(fd, F_SETLEASE, F_UNLCK);
+        return lease;
     }
+    lease.fd_ = std::move(file);
     return lease;
 }
-
-FileLease::FileLease(FileLease&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 FileLease& FileLease::operator=(FileLease&& other) noexcept {
     if (this != &other) {
         release();
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::move(other.fd_);
     }
     return *this;
 }
@@ -79,7 +78,7 @@ FileLease::~FileLease() {
 
 bool FileLease::wanted() const noexcept {
     // While a break is under way the lease reads as what it must become: none.
-    return held() && fcntl(fd_, F_GETLEASE) != F_RDLCK;
+    return held() && fcntl(fd_.get(), F_GETLEASE) != F_RDLCK;
 }
 
 bool FileLease::stands() const noexcept {
@@ -88,7 +87,7 @@ bool FileLease::stands() const noexcept {
     }
     // The kernel lists the locks and leases held through a descriptor with it.
     char name[48];
-    std::snprintf(name, sizeof name, "/proc/self/fdinfo/%d", fd_);
+    std::snprintf(name, sizeof name, "/proc/self/fdinfo/%d", fd_.get());
     std::FILE* info = std::fopen(name, "re");
     if (info == nullptr) {
         return false;
@@ -103,10 +102,9 @@ bool FileLease::stands() const noexcept {
 }
 
 void FileLease::release() noexcept {
-    if (fd_ >= 0) {
-        fcntl(fd_, F_SETLEASE, F_UNLCK);
-        close(fd_);
-        fd_ = -1;
+    if (fd_.valid()) {
+        fcntl(fd_.get(), F_SETLEASE, F_UNLCK);
+        fd_.reset();
     }
 }
 

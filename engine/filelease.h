@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filedescriptor.h"
+
 namespace qirt {
 
 // A read lease on an open file, which owns the file's descriptor. While it is held, a program
@@ -9,7 +11,7 @@ namespace qirt {
 class FileLease {
 public:
     FileLease() = default;
-    FileLease(FileLease&& other) noexcept;
+    FileLease(FileLease&& other) noexcept = default;
     FileLease& operator=(FileLease&& other) noexcept;
     FileLease(const FileLease&) = delete;
     FileLease& operator=(const FileLease&) = delete;
@@ -17,13 +19,13 @@ public:
 
     // Leases the regular file open read-only on fd, with signal as the notice that a program
     // waits for it, and takes the descriptor over. The notice goes to the process, whichever
-    // thread takes the lease. An empty lease, with fd left to the caller, when the file cannot
-    // be leased: it is open for writing, belongs to another user, or lies on a file system
-    // whose files can change without a local open (network, FUSE and the like).
-    static FileLease take(int fd, int signal);
+    // thread takes the lease. An empty lease, with fd left as it was, when the file cannot be
+    // leased: it is open for writing, belongs to another user, or lies on a file system whose
+    // files can change without a local open (network, FUSE and the like).
+    static FileLease take(FileDescriptor& fd, int signal);
 
-    bool held() const noexcept { return fd_ >= 0; }
-    int fd() const noexcept { return fd_; }
+    bool held() const noexcept { return fd_.valid(); }
+    int fd() const noexcept { return fd_.get(); }
     // Whether a program waits for the lease to go.
     bool wanted() const noexcept;
     // Whether the lease is still there, held or under a break that waits for its holder. It is
@@ -34,7 +36,7 @@ public:
     void release() noexcept;
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
 
 } // namespace qirt

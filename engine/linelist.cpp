@@ -19,30 +19,6 @@
 #include <utility>
 
 namespace qirt {
-namespace {
-
-// Closes the descriptor on every way out of a load.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    // Hands the descriptor over to another owner.
-    void release() { fd_ = -1; }
-
-private:
-    int fd_;
-};
-
-} // namespace
 
 bool LineList::finish(std::uint64_t end, std::int64_t maxLines) {
     if (starts_.size() != 0 && starts_.back() == end) {
@@ -213,11 +189,10 @@ LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t ma
     if (!LostPages::installed()) {
         return readOpen(fd.get(), sizeOf(st), path, maxLines);
     }
-    FileLease lease = FileLease::take(fd.get(), leaseSignal);
+    FileLease lease = FileLease::take(fd, leaseSignal);
     if (!lease.held()) {
         return readOpen(fd.get(), sizeOf(st), path, maxLines);
     }
-    fd.release();
     // Taken again under the lease: the file may have shrunk before it was held.
     if (fstat(lease.fd(), &st) == 0 && sizeOf(st) >= kMapFrom) {
         return mapLeased(std::move(lease), sizeOf(st), path, maxLines);

@@ -33,23 +33,20 @@ LeaseSignal::LeaseSignal(int signal, QObject* parent) : QObject(parent) {
         return;
     }
     const sigset_t set = leaseSignals(signal);
-    fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (fd_ >= 0) {
-        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    fd_ = FileDescriptor(signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
+    if (fd_.valid()) {
+        notifier_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &LeaseSignal::drain);
     }
 }
 
 LeaseSignal::~LeaseSignal() {
     delete notifier_; // before the descriptor that it watches is closed
-    if (fd_ >= 0) {
-        close(fd_);
-    }
 }
 
 void LeaseSignal::drain() {
     signalfd_siginfo info{};
-    while (read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    while (read(fd_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     }
     emit arrived();
 }

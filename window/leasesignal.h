@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filedescriptor.h"
+
 #include <QObject>
 
 class QSocketNotifier;
@@ -27,7 +29,7 @@ public:
     LeaseSignal& operator=(LeaseSignal&&) = delete;
 
     // Whether the signal is watched: only then may lines be mapped under a lease.
-    bool watching() const { return fd_ >= 0; }
+    bool watching() const { return fd_.valid(); }
 
 signals:
     // The signal came, once or more.
@@ -36,7 +38,7 @@ signals:
 private:
     void drain();
 
-    int fd_ = -1;
+    FileDescriptor fd_;
     QSocketNotifier* notifier_ = nullptr;
 };
 

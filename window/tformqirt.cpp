@@ -36,8 +36,9 @@ TFormQIRT* FormQIRT = nullptr;
 namespace {
 
 constexpr int kInitialInterval = 1000;
-// Where the window opens. The layout file has the size; Qt applies a top-level window's
-// stored position only when it is moved explicitly, and then tells the window manager.
+// Where the window opens, and its font, are set here only: the layout file has the size, but a
+// top-level window's position there is never applied, and a font there cannot list fallbacks
+// or a size in pixels.
 constexpr QPoint kInitialPosition(189, 108);
 
 QString fromUtf8(std::string_view text) {
