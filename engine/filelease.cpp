@@ -48,16 +48,16 @@ bool ownFile(int fd) {
 
 FileLease FileLease::take(FileDescriptor& file, int signal) {
     FileLease lease;
-    const int fd = file.get();
-    if (signal <= 0 || !changesOnlyHere(fd) || !ownFile(fd) || fcntl(fd, F_SETSIG, signal) != 0 ||
-        fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+    const int raw = file.get();
+    if (signal <= 0 || !changesOnlyHere(raw) || !ownFile(raw) ||
+        fcntl(raw, F_SETSIG, signal) != 0 || fcntl(raw, F_SETLEASE, F_RDLCK) != 0) {
         return lease;
     }
     // The kernel sends the notice to the thread that took the lease unless told otherwise, and
     // a load's thread ends with the load.
     const f_owner_ex process{F_OWNER_PID, getpid()};
-    if (fcntl(fd, F_SETOWN_EX, &process) != 0) {
-        fcntl(fd, F_SETLEASE, F_UNLCK);
+    if (fcntl(raw, F_SETOWN_EX, &process) != 0) {
+        fcntl(raw, F_SETLEASE, F_UNLCK);
         return lease;
     }
     lease.fd_ = std::move(file);

@@ -17,12 +17,12 @@ public:
     FileLease& operator=(const FileLease&) = delete;
     ~FileLease();
 
-    // Leases the regular file open read-only on fd, with signal as the notice that a program
+    // Leases the regular file open read-only on file, with signal as the notice that a program
     // waits for it, and takes the descriptor over. The notice goes to the process, whichever
-    // thread takes the lease. An empty lease, with fd left as it was, when the file cannot be
+    // thread takes the lease. An empty lease, with file left as it was, when the file cannot be
     // leased: it is open for writing, belongs to another user, or lies on a file system whose
     // files can change without a local open (network, FUSE and the like).
-    static FileLease take(FileDescriptor& fd, int signal);
+    static FileLease take(FileDescriptor& file, int signal);
 
     bool held() const noexcept { return fd_.valid(); }
     int fd() const noexcept { return fd_.get(); }

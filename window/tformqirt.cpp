@@ -7,7 +7,6 @@
 #include "intervaltimer.h"
 #include "titlebar.h"
 #include "ui_tformqirt.h"
-#include "urilist.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,7 +17,6 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QTimer>
@@ -56,35 +54,6 @@ void setLabelText(QLabel* label, std::string_view text) {
     }
 }
 
-const QString kUriList = QStringLiteral("text/uri-list");
-
-std::string_view bytesOf(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
-
-std::vector<std::string> droppedNames(const QMimeData* data) {
-    if (data == nullptr || !data->hasFormat(kUriList)) {
-        return {};
-    }
-    return localPathsOfUriList(bytesOf(data->data(kUriList)));
-}
-
-// The files that a file manager put on the clipboard: a URI list (Dolphin and most others,
-// also in KDE's own name for it), or GNOME's form with "copy" or "cut" before the list.
-std::vector<std::string> copiedNames(const QMimeData* data) {
-    if (data == nullptr) {
-        return {};
-    }
-    for (const QString& list : {kUriList, QStringLiteral("application/x-kde4-urilist")}) {
-        if (data->hasFormat(list)) {
-            return localPathsOfUriList(bytesOf(data->data(list)));
-        }
-    }
-    const QString gnome = QStringLiteral("x-special/gnome-copied-files");
-    return data->hasFormat(gnome) ? localPathsOfCopiedFiles(bytesOf(data->data(gnome)))
-                                  : std::vector<std::string>{};
-}
-
 QString chooseInFileDialog(QWidget* parent) {
     // Qt's dialog goes through the desktop portal where there is one, so that each desktop
     // shows its own.
@@ -106,8 +75,9 @@ constexpr int kPrepareTextAfterMs = 50;
 
 TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::TFormQIRT>()),
-      errors_(applicationTitle), reader_(*this), chooseFile_(chooseInFileDialog),
-      PopupMenu1(new QMenu(this)), prepareText_(new QTimer(this)),
+      errors_(applicationTitle), reader_(*this),
+      drops_(loader_, [this](const std::vector<std::string>& names) { WMDropFiles(names); }),
+      chooseFile_(chooseInFileDialog), PopupMenu1(new QMenu(this)), prepareText_(new QTimer(this)),
       Timer1(timer != nullptr ? timer : new IntervalTimer),
       ApplicationEvents1(new ApplicationEvents(
           this, [this](QObject* r, QEvent* e) { return ApplicationEvents1Message(r, e); })) {
@@ -210,7 +180,7 @@ void TFormQIRT::dropEvent(QDropEvent* event) {
     // The drop is finished for the dragging program at once; the names are read in turn
     // afterwards, from the event loop, as a message of their own.
     event->acceptProposedAction();
-    takeNames(std::move(names));
+    drops_.take(std::move(names));
 }
 
 void TFormQIRT::openFile() {
@@ -226,7 +196,7 @@ void TFormQIRT::openFile() {
 #endif
     ui_->TrackBarP->setFocus();
     if (!chosen.isEmpty()) {
-        takeNames({QFile::encodeName(chosen).toStdString()});
+        drops_.take({QFile::encodeName(chosen).toStdString()});
     }
 }
 
@@ -237,24 +207,7 @@ void TFormQIRT::pasteFiles() {
         announcer_.announce(ui_->TrackBarP, kNoFilesToPaste);
         return;
     }
-    takeNames(std::move(names));
-}
-
-void TFormQIRT::takeNames(std::vector<std::string> names) {
-    drops_.push_back(std::move(names));
-    // By name: the functor forms allocate a slot object that clang's analyzer takes for a leak.
-    QMetaObject::invokeMethod(this, "takeDrop", Qt::QueuedConnection);
-}
-
-void TFormQIRT::takeDrop() {
-    if (loader_.busy()) {
-        ++waitingDrops_;
-        return;
-    }
-    // One call was queued for each drop, so there is always one waiting.
-    std::vector<std::string> names = std::move(drops_.front());
-    drops_.pop_front();
-    WMDropFiles(names);
+    drops_.take(std::move(names));
 }
 
 void TFormQIRT::WMDropFiles(const std::vector<std::string>& names) {
@@ -287,9 +240,7 @@ void TFormQIRT::afterLoading() {
     if (std::exchange(tickDue_, false)) {
         QMetaObject::invokeMethod(this, "Timer1Timer", Qt::QueuedConnection);
     }
-    for (; waitingDrops_ > 0; --waitingDrops_) {
-        QMetaObject::invokeMethod(this, "takeDrop", Qt::QueuedConnection);
-    }
+    drops_.resume();
     if (std::exchange(closeDue_, false)) {
         QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
     }

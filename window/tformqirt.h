@@ -1,6 +1,7 @@
 #pragma once
 
 #include "announcer.h"
+#include "dropqueue.h"
 #include "errordisplay.h"
 #include "fileloader.h"
 #include "reader.h"
@@ -9,7 +10,6 @@
 
 #include <QWidget>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -100,10 +100,6 @@ protected:
 
 private:
     void FormShow();
-    // Queues names as one drop, handled from the event loop in turn with the others.
-    void takeNames(std::vector<std::string> names);
-    // Handles the oldest drop that is waiting.
-    Q_INVOKABLE void takeDrop();
     // What waited for a read or a copy on another thread: ticks as one, drops in their order,
     // a close, and a writer that may wait for the file of the lines just read.
     void afterLoading();
@@ -136,13 +132,12 @@ private:
     ErrorDisplay errors_;
     qirt::Reader reader_;
     WheelAccumulator wheel_;
-    // Drops taken from the window system, waiting for the event loop to handle them in turn.
-    std::deque<std::vector<std::string>> drops_;
     FileLoader loader_;
+    // Drops taken from the window system, waiting for the event loop to handle them in turn.
+    DropQueue drops_;
     FileChooser chooseFile_;
     // What came while the loader was busy and waits for it.
     bool tickDue_ = false;
-    int waitingDrops_ = 0;
     bool closeDue_ = false;
     QMenu* PopupMenu1;
     // Readies the bar's text engine once the window is on screen.
