@@ -19,14 +19,16 @@ def fail(message: str) -> None:
     sys.exit(1)
 
 
-def wait_for(predicate, timeout: float, what: str, interval: float = 0.05):
+def wait_for(predicate, timeout: float, what: str, interval: float = 0.05, give_up=lambda: ""):
+    """The first true value of predicate; a failure after timeout seconds, which give_up()
+    may explain further."""
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > deadline:
-            fail("timed out waiting for " + what)
+            fail("timed out waiting for " + what + give_up())
         time.sleep(interval)
 
 
@@ -128,10 +130,18 @@ class Qirt:
         self.desktop = desktop
         self.errors = error_output()
         self.process = desktop.start([*prefix, binary], stdout=subprocess.DEVNULL, stderr=self.errors)
-        self.window = wait_for(self._find_window, 10, "the qirt window")
+        self.window = wait_for(self._find_window, 10, "the qirt window", give_up=self._unmapped)
         self._bar = None
 
+    def _unmapped(self) -> str:
+        if self.desktop.xdotool("search", "--name", "^qirt$", check=False):
+            return "; qirt's window is there, but the window manager never mapped it"
+        return ""
+
     def _find_window(self):
+        if self.process.poll() is not None:
+            fail(f"qirt ended before its window showed, exit code {self.process.returncode}:\n"
+                 + read_errors(self.errors))
         out = self.desktop.xdotool("search", "--onlyvisible", "--name", "^qirt$", check=False)
         return out.split()[0] if out else None
 
