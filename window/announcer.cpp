@@ -137,6 +137,12 @@ void Announcer::announce(QWidget* control, const QString& text) {
         const Quiet quiet(*this, control, QAccessible::DescriptionChanged);
         control->setAccessibleDescription(text);
     }
+    // Screen readers speak for the window that has the focus. A text set while another window
+    // has it (a drop from a file manager, a tick behind another program) is read with the
+    // control when the user comes back; asked for now, Orca 48 would say it then a second time.
+    if (!control->isActiveWindow()) {
+        return;
+    }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent announcement(control, text);
     QAccessible::updateAccessibility(&announcement);

@@ -25,10 +25,9 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     x, y, _, _ = qirt.geometry()
     desktop.move(x + 300, y + 13)
     desktop.xdotool("click", "1")
-    # Orca 43 says the line with the slider's description, Orca 48 as it is announced.
-    orca.expect("the slider and the line on coming back",
-                lambda s: any(u.rstrip(".") == "一行目の文" for u in s), timeout=20)
-    back = orca.spoken()
+    # Orca says the line as the slider's description, once: it was shown while another
+    # program had the focus, and is not announced on top.
+    back = orca.expect_line_once("the slider and the line on coming back", "一行目の文", timeout=20)
 
     orca.mark()
     qirt.wheel(5)

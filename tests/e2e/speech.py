@@ -102,6 +102,17 @@ class Orca:
             harness.fail(f"Orca spoke {spoken!r}: {utterance!r} once, and no number alone")
         return spoken
 
+    def expect_line_once(self, what: str, line: str, timeout: float = 10):
+        """Waits for line, said alone or as a control's description (with a full stop), then
+        fails unless it was said once: a line shown while another window had the focus is not
+        to be said again when the user comes back."""
+        self.expect(what, lambda s: any(u.rstrip(".") == line for u in s), timeout)
+        time.sleep(1)
+        spoken = self.spoken()
+        if [u.rstrip(".") for u in spoken].count(line) != 1:
+            harness.fail(f"Orca spoke {spoken!r}: {line!r} once")
+        return spoken
+
     def expect(self, what: str, predicate, timeout: float = 10):
         harness.wait_for(lambda: predicate(self.spoken()), timeout,
                          f"Orca to speak {what}; it spoke {self.spoken()!r}")
