@@ -28,7 +28,7 @@ std::string uriOf(std::string_view path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view list(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string> paths = localPathsOfUriList(list);
+    const std::vector<std::string> paths = qirt::localPathsOfUriList(list);
     std::size_t lines = 0;
     for (const char c : list) {
         lines += c == '\n' ? 1 : 0;
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& path : paths) {
         require(!path.empty() && path.front() == '/');
         require(path.find('\0') == std::string::npos);
-        const std::vector<std::string> again = localPathsOfUriList(uriOf(path) + "\r\n");
+        const std::vector<std::string> again = qirt::localPathsOfUriList(uriOf(path) + "\r\n");
         require(again.size() == 1 && again.front() == path);
     }
     return 0;
