@@ -158,7 +158,14 @@ def main() -> None:
     sway = Sway()
     try:
         errors = harness.error_output()
-        qirt_process = sway.start([binary], stdout=subprocess.DEVNULL, stderr=errors)
+        # Under the sanitizers: Mesa's EGL driver, which Qt's Wayland plugin sets up, leaks from
+        # a module that is unloaded before the leak check. Only the full unwinder walks through
+        # it to the Wayland libraries that the suppressions name; it is slow, so it is asked for
+        # here only.
+        env = dict(sway.env)
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+        qirt_process = sway.start([binary], stdout=subprocess.DEVNULL, stderr=errors, env=env)
         # The window is matched to its menu entry by the application id.
         qirt_rect = lambda: sway.rect(lambda n: n.get("app_id") == APP_ID)  # noqa: E731
         harness.wait_for(qirt_rect, 15, f"a window with the app id {APP_ID}")
