@@ -62,11 +62,19 @@ class Desktop:
         os.environ["DISPLAY"] = self.display
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(self._window_manager_ready, 10, "openbox to manage the screen")
         self.children = []
+        # Generous: beside a test that writes a GiB, a new openbox may take a while to read its
+        # theme and fonts. A desktop that does not come up is taken down before the failure.
+        try:
+            wait_for(self._window_manager_ready, 30, "openbox to manage the screen")
+        except SystemExit:
+            self.close()
+            raise
 
     def _window_manager_ready(self) -> bool:
         """Whether a window manager has said on the root window that it runs (EWMH)."""
+        if self.wm.poll() is not None:
+            fail(f"openbox ended with exit code {self.wm.returncode} as it started")
         result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                                 capture_output=True, text=True)
         return result.returncode == 0 and "window id" in result.stdout
