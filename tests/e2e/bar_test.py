@@ -39,7 +39,7 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
         desktop.move(bx + 10 * step, by + 15 * step)
         time.sleep(0.03)
     desktop.xdotool("mouseup", "1")
-    harness.wait_for(lambda: qirt.geometry()[:2] != (189, 108), 5, "the window to move")
+    harness.wait_for(lambda: qirt.geometry()[:2] != (189, 108), "the window to move")
     nx, ny, _, _ = qirt.geometry()
     if abs(nx - 189 - 100) > 20 or abs(ny - 108 - 150) > 20:
         harness.fail(f"the window moved to {nx},{ny}, not by about 100,150")

@@ -60,7 +60,7 @@ def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
         print(f"loaded in {loaded:.2f} s; {answers} answers, the slowest in {slowest:.3f} s", flush=True)
         if title != "big line " + "0" * 54:
             harness.fail(f"the bar shows {title!r} after the load")
-        truncating.wait(timeout=60)
+        truncating.wait(timeout=harness.PATIENCE)
         if not truncated_while_loading:
             harness.fail("the file shown was let go only after the load")
         if slowest > SLOW:

@@ -4,8 +4,10 @@
 Usage: dragsource.py X Y HEXPATH...   (each path's bytes in hexadecimal, since GTK takes
 its arguments as UTF-8 and a path may hold any bytes)
 It shows a 120 x 60 window at X, Y; a drag that starts on it carries the paths as a
-text/uri-list, percent-encoded byte for byte. It prints "ready" once it is shown and
-"dropped" when a drag ends, then keeps running until killed.
+text/uri-list, percent-encoded byte for byte. It prints "ready" once it is shown, "accepted"
+when the window under the pointer first says that it takes the drop, and "dropped" when a drag
+ends, then keeps running until killed. A drop let go before it was accepted is cancelled, as
+it would be for a user who let go that early.
 """
 import sys
 import urllib.parse
@@ -39,15 +41,34 @@ def main() -> None:
     def on_get(_widget, _context, selection, _info, _time):
         selection.set_uris(uris)
 
+    def on_begin(_widget, context):
+        # GTK keeps the target's answer to itself: its action, read while the drag lasts.
+        def poll():
+            if context.get_selected_action():
+                print("accepted", flush=True)
+                return False
+            return True
+        GLib.timeout_add(10, poll)
+
     def on_end(_widget, _context):
         print("dropped", flush=True)
 
+    box.connect("drag-begin", on_begin)
     box.connect("drag-data-get", on_get)
     box.connect("drag-end", on_end)
     window.connect("destroy", Gtk.main_quit)
 
+    # Ready once the window has painted its first frame: a Wayland compositor sends a window
+    # input only from then on.
     def on_mapped(*_args):
-        GLib.timeout_add(200, lambda: print("ready", flush=True) and False)
+        clock = window.get_frame_clock()
+
+        def on_painted(*_args):
+            clock.disconnect(painted)
+            print("ready", flush=True)
+
+        painted = clock.connect("after-paint", on_painted)
+        window.queue_draw()
 
     window.connect("map-event", on_mapped)
     window.show_all()

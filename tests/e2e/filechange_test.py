@@ -18,7 +18,10 @@ import time
 
 import harness
 
-LET_GO = 10  # seconds: a writer kept waiting longer is one that qirt did not hear
+# Seconds: a writer kept waiting longer is one that qirt did not hear. Well short of the kernel's
+# lease-break time (45 s), after which a writer goes on whether qirt heard or not; well above the
+# copy that lets it go (under 2 s for 32 MiB under the sanitizers on a loaded machine).
+LET_GO = 20
 OPEN_FAILS = "ファイル {} は開けません."
 
 SIZES = {"512KiB": 512 << 10, "2MiB": 2 << 20, "8MiB": 8 << 20, "32MiB": 32 << 20}
@@ -95,12 +98,12 @@ def expect_lost(qirt: harness.Qirt, path: str, case: str) -> None:
 def expect_kept(qirt: harness.Qirt, case: str) -> None:
     qirt.wheel(5)
     qirt.wait_title("line 0000004 of the load")
-    qirt.no_error_box(0.2)
+    qirt.no_error_box()
 
 
 def show_line_3(qirt: harness.Qirt, path: str) -> None:
     qirt.drop([path])
-    qirt.wait_title("line 0000000 of the load", timeout=20)
+    qirt.wait_title("line 0000000 of the load")
     qirt.wheel(5, 3)
     qirt.wait_title("line 0000003 of the load")
 
@@ -193,6 +196,9 @@ def no_memory_for_the_copy(qirt: harness.Qirt, tmp: str, headroom: int, case: st
         qirt.dismiss_error_box()
         qirt.wait_title("")
         qirt.desktop.xdotool("key", "End")
+        # Taken after the key, so shown once the key was.
+        qirt.drop([harness.write(os.path.join(tmp, "after-no-memory.txt"), b"after the key\n")])
+        qirt.wait_title("after the key")
         qirt.no_error_box()
     finally:
         subprocess.run(["prlimit", "--pid", pid, "--as=unlimited:unlimited"], check=True)

@@ -3,15 +3,29 @@ binary, input from xdotool, and the bar's text read back over AT-SPI.
 
 Each test script runs inside its own D-Bus session (dbus-run-session), so that the
 accessibility bus is its own too.
+
+Every wait here is for an event: a window mapped, a line shown, a menu opened, a word spoken.
+A wait returns the moment its event comes; only a test that is failing waits out its budget.
 """
+import json
 import os
+import queue
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The one budget of every wait, in seconds. It costs a passing test nothing, so it is sized for
+# the slowest place where the suite runs: the sanitizer build with leak detection, two
+# end-to-end tests side by side, and every core kept busy by other work (tests/e2e/soak). A
+# wait that takes more than SLOW_WAIT seconds says so in the test's output, which is how the
+# longest waits there were found: see the README.
+PATIENCE = 60
+SLOW_WAIT = 3
 
 
 def fail(message: str) -> None:
@@ -19,17 +33,119 @@ def fail(message: str) -> None:
     sys.exit(1)
 
 
-def wait_for(predicate, timeout: float, what: str, interval: float = 0.05, give_up=lambda: ""):
-    """The first true value of predicate; a failure after timeout seconds, which give_up()
-    may explain further."""
-    deadline = time.monotonic() + timeout
+def wait_for(predicate, what, interval: float = 0.05, give_up=lambda: "", timeout: float = PATIENCE):
+    """The first true value of predicate; a failure after timeout seconds that names what was
+    awaited (what, or what() when it is a function, for what was last seen) and what give_up()
+    adds."""
+    started = time.monotonic()
+    deadline = started + timeout
     while True:
         value = predicate()
         if value:
+            waited = time.monotonic() - started
+            if waited > SLOW_WAIT:
+                print(f"slow wait: {waited:.1f} s for " + (what() if callable(what) else what), flush=True)
             return value
         if time.monotonic() > deadline:
-            fail("timed out waiting for " + what + give_up())
+            fail(f"timed out after {timeout:.0f} s waiting for "
+                 + (what() if callable(what) else what) + give_up())
         time.sleep(interval)
+
+
+class Lines:
+    """The lines that a helper process prints, read on a thread of their own, so that a wait
+    for the next one has a deadline however the process behaves."""
+
+    def __init__(self, stream, name: str):
+        self.name = name
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+
+    def _read(self, stream) -> None:
+        for line in stream:
+            self.lines.put(line.strip())
+        self.lines.put(None)
+
+    def expect(self, word: str, passing=()) -> None:
+        """Waits for the next line but those in passing, which must be word."""
+        line = None
+        try:
+            line = self.lines.get(timeout=PATIENCE)
+            while line in passing:
+                line = self.lines.get(timeout=PATIENCE)
+        except queue.Empty:
+            fail(f"timed out after {PATIENCE} s waiting for {self.name} to say {word!r}")
+        if line != word:
+            fail(f"{self.name} said {line!r}, not {word!r}" if line is not None
+                 else f"{self.name} ended before it said {word!r}")
+
+
+def is_bar_text(event) -> bool:
+    return event.get("type", "").endswith("accessible-name") and event.get("description") == "現在の行"
+
+
+class Events:
+    """What assistive technologies are told, in order, as tests/e2e/atspievents.py records it:
+    the bar's text at each change, the focus, menus and controls shown and hidden. Started
+    before qirt, so that qirt knows of it from its start."""
+
+    def __init__(self, env, folder: str):
+        self.path = os.path.join(folder, "atspi-events.jsonl")
+        self.file = open(self.path, "w+", encoding="utf-8")
+        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "atspievents.py")], env=env,
+                                        stdout=self.file, stderr=subprocess.DEVNULL)
+        self.start = 0
+        wait_for(lambda: self._all() or self.process.poll() is not None, "the AT-SPI event recorder")
+        if self.process.poll() is not None:
+            fail(f"the AT-SPI event recorder ended with exit code {self.process.returncode}")
+
+    def _all(self):
+        with open(self.path, encoding="utf-8") as f:
+            text = f.read()
+        return [json.loads(line) for line in text.split("\n")[:-1]]
+
+    def mark(self) -> None:
+        """Forgets what was told so far."""
+        self.start = len(self._all())
+
+    def since(self):
+        """What was told since the last mark."""
+        return self._all()[self.start:]
+
+    def titles(self):
+        """The bar's texts since the last mark, in order, each once where it was read twice
+        in a row."""
+        texts = []
+        for e in self.since():
+            if is_bar_text(e) and (not texts or texts[-1] != e["name"]):
+                texts.append(e["name"])
+        return texts
+
+    def last(self, count: int = 8) -> str:
+        """The last events, as a failure shows them."""
+        shown = [f"{e.get('type')} {e.get('role', '')} {e.get('name', '')!r}".strip()
+                 for e in self._all()[-count:]]
+        return "; the last AT-SPI events: " + (", ".join(shown) or "none")
+
+    def wait(self, predicate, what: str):
+        """The first event since the mark for which predicate holds."""
+        return wait_for(lambda: next((e for e in self.since() if predicate(e)), None), what,
+                        give_up=self.last)
+
+    def wait_showing(self, role: str, name: str = None):
+        return self.wait(lambda e: e.get("type", "").endswith("showing") and e.get("on") == 1
+                         and e.get("role") == role and (name is None or e.get("name") == name),
+                         f"a {role} {name or ''} to show".replace("  ", " "))
+
+    def wait_focus(self, role: str, name: str):
+        return self.wait(lambda e: e.get("type", "").endswith("focused") and e.get("on") == 1
+                         and e.get("role") == role and e.get("name") == name,
+                         f"the focus on the {role} {name!r}")
+
+    def close(self) -> None:
+        self.process.kill()
+        self.process.wait()
+        self.file.close()
 
 
 class Desktop:
@@ -63,10 +179,11 @@ class Desktop:
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.children = []
-        # Generous: beside a test that writes a GiB, a new openbox may take a while to read its
-        # theme and fonts. A desktop that does not come up is taken down before the failure.
+        self.events = None
+        # A desktop that does not come up is taken down before the failure.
         try:
-            wait_for(self._window_manager_ready, 30, "openbox to manage the screen")
+            wait_for(self._window_manager_ready, "openbox to manage the screen")
+            self.events = Events(self.env, self.tmp)
         except SystemExit:
             self.close()
             raise
@@ -97,7 +214,17 @@ class Desktop:
             values = dict(line.split("=", 1) for line in out.split())
             return int(values["X"]) == x and int(values["Y"]) == y
 
-        wait_for(there, 5, f"the pointer at {x},{y}", interval=0.01)
+        wait_for(there, f"the pointer at {x},{y}", interval=0.01)
+
+    def visible(self, name: str):
+        """The rectangle (x, y, width, height) of a shown window named name, or None."""
+        out = self.xdotool("search", "--onlyvisible", "--name", name, check=False)
+        for window in (out or "").split():
+            geometry = self.xdotool("getwindowgeometry", "--shell", window, check=False) or ""
+            values = dict(line.split("=", 1) for line in geometry.split())
+            if "WIDTH" in values:
+                return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        return None
 
     def start(self, argv, **kwargs):
         kwargs.setdefault("env", self.env)
@@ -113,6 +240,8 @@ class Desktop:
             if p.poll() is None:
                 p.kill()
                 p.wait()
+        if self.events is not None:
+            self.events.close()
         for p in (self.wm, self.xvfb):
             p.kill()
             p.wait()
@@ -138,13 +267,29 @@ class Qirt:
         self.desktop = desktop
         self.errors = error_output()
         self.process = desktop.start([*prefix, binary], stdout=subprocess.DEVNULL, stderr=self.errors)
-        self.window = wait_for(self._find_window, 10, "the qirt window", give_up=self._unmapped)
+        self.window = wait_for(self._find_window, "the qirt window", give_up=self.seen)
         self._bar = None
 
-    def _unmapped(self) -> str:
-        if self.desktop.xdotool("search", "--name", "^qirt$", check=False):
-            return "; qirt's window is there, but the window manager never mapped it"
-        return ""
+    def seen(self) -> str:
+        """What a failed wait saw of qirt: whether it runs, its window as the X server and the
+        window manager have it, the last AT-SPI events and the end of its error output."""
+        code = self.process.poll()
+        said = ["qirt runs" if code is None else f"qirt ended with exit code {code}"]
+        for window in (self.desktop.xdotool("search", "--name", "^qirt$", check=False) or "").split():
+            info = subprocess.run(["xwininfo", "-id", window], env=self.desktop.env,
+                                  capture_output=True, text=True).stdout
+            state = next((line.split(":", 1)[1].strip() for line in info.splitlines()
+                          if "Map State" in line), "unknown")
+            managed = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], env=self.desktop.env,
+                                     capture_output=True, text=True).stdout
+            said.append(f"its window {window} is {state}, "
+                        + ("managed" if f"{int(window):#x}" in managed else "not managed")
+                        + " by the window manager")
+        said.append("openbox runs" if self.desktop.wm.poll() is None
+                    else f"openbox ended with exit code {self.desktop.wm.returncode}")
+        errors = read_errors(self.errors).strip()
+        return ("; " + "; ".join(said) + self.desktop.events.last()
+                + ("; qirt's error output ends:\n" + errors[-2000:] if errors else ""))
 
     def _find_window(self):
         if self.process.poll() is not None:
@@ -164,11 +309,12 @@ class Qirt:
     def title(self) -> str:
         """The bar's text, as assistive technologies read it."""
         if self._bar is None:
-            self._bar = wait_for(self._accessible_bar, 10, "the bar over AT-SPI", interval=0.2)
+            self._bar = wait_for(self._accessible_bar, "the bar over AT-SPI", interval=0.2)
         return self._bar.name
 
-    def wait_title(self, expected: str, timeout: float = 5) -> None:
-        wait_for(lambda: self.title() == expected, timeout, f"title {expected!r}, last {self.title()!r}")
+    def wait_title(self, expected: str) -> None:
+        wait_for(lambda: self.title() == expected, lambda: f"title {expected!r}, last {self.title()!r}",
+                 give_up=self.seen)
 
     def bar_point(self, dx: int = 300):
         x, y, _, _ = self.geometry()
@@ -180,67 +326,76 @@ class Qirt:
         self.desktop.move(x, y)
         for _ in range(times):
             self.desktop.xdotool("click", str(button))
-            time.sleep(0.05)
 
     def drop(self, paths, source_at=(900, 500)) -> None:
         """A real drag of paths from another program onto the bar."""
         argv = [sys.executable, os.path.join(HERE, "dragsource.py"), str(source_at[0]), str(source_at[1])]
         source = self.desktop.start(argv + [os.fsencode(p).hex() for p in paths],
                                     stdout=subprocess.PIPE, text=True)
-        if source.stdout.readline().strip() != "ready":
-            fail("the drag source did not start")
-        sx, sy = source_at[0] + 60, source_at[1] + 30
-        tx, ty = self.bar_point()
+        said = Lines(source.stdout, "the drag source")
+        said.expect("ready")
         d = self.desktop
+        x, y, w, h = wait_for(lambda: d.visible("^drag source$"), "the drag source to show")
+        sx, sy = x + w // 2, y + h // 2
+        tx, ty = self.bar_point()
         d.move(sx, sy)
-        time.sleep(0.1)
         d.xdotool("mousedown", "1")
         for step in range(1, 11):
             d.move(sx + (tx - sx) * step // 10, sy + (ty - sy) * step // 10)
-            time.sleep(0.03)
-        time.sleep(0.3)
+        # Let go once qirt has said that it takes the drop, as a user sees by the pointer.
+        said.expect("accepted")
         self.releasing = time.monotonic()
         d.xdotool("mouseup", "1")
         self.released = time.monotonic()  # when the user let go: what a drop is timed from
-        if source.stdout.readline().strip() != "dropped":
-            fail("the drag did not end")
+        said.expect("dropped")
         source.kill()
         source.wait()
 
     def start_auto_advance(self, fastest: bool = False) -> None:
         """As a user turns it on: the window made taller, a right click below the bar, the
-        popup menu's one item "タイマー"; with fastest, the speed slider to its start, 0.1 s a
-        line."""
+        popup menu's one item "タイマー". It goes at its first pace, a line a second, unless
+        fastest: the speed slider to its start, 0.1 s a line."""
         d = self.desktop
         d.xdotool("windowsize", self.window, "800", "80")
-        wait_for(lambda: self.geometry()[3] == 80, 5, "the window to grow")
+        wait_for(lambda: self.geometry()[3] == 80, "the window to grow")
         x, y, _, _ = self.geometry()
         d.move(x + 700, y + 55)
+        events = d.events
+        events.mark()
         d.xdotool("click", "3")
-        time.sleep(0.5)
-        d.xdotool("key", "Down", "Return")
-        time.sleep(0.3)
+        events.wait_showing("popup menu")
+        d.xdotool("key", "Down")
+        events.wait_focus("menu item", "タイマー")
+        events.mark()
+        d.xdotool("key", "Return")
+        # The speed slider shows with auto-advance on.
+        events.wait_showing("slider", "速度")
         if fastest:
-            d.xdotool("key", "Tab", "Home")
-            time.sleep(0.2)
+            d.xdotool("key", "Tab")
+            events.wait_focus("slider", "速度")
+            d.xdotool("key", "Home")
+            speed = wait_for(lambda: find_accessible(lambda n: n.getRoleName() == "slider" and n.name == "速度"),
+                             "the speed slider over AT-SPI")
+            wait_for(lambda: speed.queryValue().currentValue == speed.queryValue().minimumValue,
+                     lambda: f"the speed slider at its start, not {speed.queryValue().currentValue}")
 
     def close_by_button(self) -> int:
         x, y, w, _ = self.geometry()
         self.desktop.move(x + w - 15, y + 13)
         self.desktop.xdotool("click", "1")
         try:
-            code = self.process.wait(timeout=10)
+            code = self.process.wait(timeout=PATIENCE)
         except subprocess.TimeoutExpired:
-            fail("qirt did not end after the close button")
+            fail(f"qirt did not end within {PATIENCE} s of the close button" + self.seen())
             return -1
         if code != 0:
             # Sanitizer reports, if any, are on its error output.
             print(read_errors(self.errors), flush=True)
         return code
 
-    def error_box(self, timeout: float = 5):
+    def error_box(self):
         """The text of the error box that qirt shows, read over AT-SPI."""
-        return wait_for(lambda: error_box_text(), timeout, "the error box", interval=0.1)
+        return wait_for(lambda: error_box_text(), "the error box", interval=0.1, give_up=self.seen)
 
     def dismiss_error_box(self) -> None:
         """Presses the box's OK button, as a user would."""
@@ -250,10 +405,11 @@ class Qirt:
         if button is None:
             fail("no OK button in the error box")
         button.queryAction().doAction(0)
-        wait_for(lambda: error_box_text() is None or None, 5, "the error box to close")
+        wait_for(lambda: error_box_text() is None or None, "the error box to close")
 
-    def no_error_box(self, wait: float = 0.5) -> None:
-        time.sleep(wait)
+    def no_error_box(self) -> None:
+        """Fails if an error box is open. Called once a later step has shown on the bar: drops
+        are taken in turn, so a box for an earlier one would be open by then."""
         text = error_box_text()
         if text is not None:
             fail(f"an error box is open: {text!r}")

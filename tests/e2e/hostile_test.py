@@ -93,37 +93,40 @@ def cases(tmp):
     ]
 
 
-def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
+def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     tmp = tempfile.mkdtemp(prefix="qirt-hostile-")
     os.chmod(tmp, 0o755)
     for n, case in enumerate(cases(tmp)):
         path = case.make()
         before = fingerprint(path)
-        title_before = qirt.title()
         worker = threading.Thread(target=case.during) if case.during else None
+        desktop.events.mark()
         qirt.drop([path])
         if worker:
             worker.start()
             worker.join()
         if case.message:
-            text = qirt.error_box(timeout=10)
+            text = qirt.error_box()
             if text != case.message(path):
                 harness.fail(f"{case.name}: the box says {text!r}, not {case.message(path)!r}")
             qirt.dismiss_error_box()
-        else:
-            qirt.no_error_box(wait=1.5 if case.during or case.title == "L" else 0.5)
         if case.title == "L":
-            harness.wait_for(lambda: qirt.title().startswith("L" * 100), 20, f"{case.name}: the line")
+            harness.wait_for(lambda: qirt.title().startswith("L" * 100), f"{case.name}: the line")
         elif case.title:
-            qirt.wait_title(case.title, timeout=10)
-        elif not case.during and qirt.title() != title_before:
-            harness.fail(f"{case.name}: the bar changed to {qirt.title()!r}")
+            qirt.wait_title(case.title)
         if case.unchanged and fingerprint(path) != before:
             harness.fail(f"{case.name}: the dropped file changed")
-        # The window goes on working.
+        # The window goes on working. Drops are taken in turn, so once the good file shows, what
+        # the case did to the bar and any box it opened are there to see.
         good = harness.write(os.path.join(tmp, f"good-{n}.txt"), f"good after case {n}\n".encode())
         qirt.drop([good])
-        qirt.wait_title(f"good after case {n}", timeout=10)
+        qirt.wait_title(f"good after case {n}")
+        if not case.message:
+            qirt.no_error_box()
+        titles = desktop.events.wait(lambda e: harness.is_bar_text(e) and e["name"] == f"good after case {n}",
+                                     "the good file's line among the events") and desktop.events.titles()
+        if not case.title and not case.during and titles != [f"good after case {n}"]:
+            harness.fail(f"{case.name}: the bar showed {titles!r} before the good file")
         print(f"ok: {case.name}", flush=True)
 
     code = qirt.close_by_button()

@@ -26,49 +26,48 @@ def main() -> None:
 
     def keys(*args) -> None:
         # A new virtual keyboard brings its keymap along, and Qt drops keys that come before
-        # it has taken the keymap in: a pause first, and between keys.
+        # it has taken the keymap in: a pause first, and between keys. Nothing tells when Qt has
+        # taken it, so this one wait is a time.
         subprocess.run(["wtype", "-s", "300", "-d", "30", *args], env=sway.env, check=True,
-                       timeout=20)
+                       timeout=harness.PATIENCE)
 
     def copy(target: str, data: bytes) -> None:
         # wl-copy stays behind, owning the clipboard, as a file manager does after a copy.
         subprocess.run(["wl-copy", "--type", target], input=data, env=sway.env, check=True,
-                       timeout=10)
+                       timeout=harness.PATIENCE)
 
     try:
         # qirt starts in the folder, where its file dialog then opens.
         sway.start([binary], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        harness.wait_for(lambda: sway.rect(lambda n: n.get("app_id") == APP_ID), 15,
+        harness.wait_for(lambda: sway.rect(lambda n: n.get("app_id") == APP_ID),
                          f"a window with the app id {APP_ID}")
-        bar = harness.wait_for(harness.accessible_bar, 15, "the bar over AT-SPI", interval=0.2)
+        bar = harness.wait_for(harness.accessible_bar, "the bar over AT-SPI", interval=0.2)
         orca = Orca(sway)
 
         orca.mark()
         keys("-M", "ctrl", "o", "-m", "ctrl")
-        harness.wait_for(lambda: sway.rect(lambda n: n.get("focused") and n.get("name") != "qirt"),
-                         10, "the file dialog, with the keyboard's focus")
+        harness.wait_for(lambda: sway.rect(lambda n: n.get("focused") and n.get("name") != "qirt"), "the file dialog, with the keyboard's focus")
         time.sleep(0.5)
         keys(os.path.basename(first))
         name_field = harness.wait_for(lambda: harness.find_accessible(
-            lambda n: n.getRoleName() == "text" and harness._in_dialog(n)), 10, "the name field")
-        harness.wait_for(lambda: name_field.queryText().getText(0, -1) == os.path.basename(first),
-                         10, f"the name typed, not {name_field.queryText().getText(0, -1)!r}")
+            lambda n: n.getRoleName() == "text" and harness._in_dialog(n)), "the name field")
+        harness.wait_for(lambda: name_field.queryText().getText(0, -1) == os.path.basename(first), f"the name typed, not {name_field.queryText().getText(0, -1)!r}")
         keys("-k", "Return")
-        harness.wait_for(lambda: bar.name == "最初の行", 10, f"the first line, last {bar.name!r}")
+        harness.wait_for(lambda: bar.name == "最初の行", lambda: f"the first line, last {bar.name!r}")
         # Orca echoes each key typed first, which takes it a while.
-        orca.expect("the first line", lambda s: any("最初の行" in u for u in s), timeout=60)
+        orca.expect("the first line", lambda s: any("最初の行" in u for u in s))
         spoken["Ctrl+O, the name, Return"] = orca.spoken()
 
         orca.mark()
         keys("-k", "Down")
-        harness.wait_for(lambda: bar.name == "次の行", 10, f"the next line, last {bar.name!r}")
+        harness.wait_for(lambda: bar.name == "次の行", lambda: f"the next line, last {bar.name!r}")
         spoken["Down"] = orca.expect_once("the next line", "2行目 次の行")
 
         for target, data, line in harness.copied_files(folder):
             copy(target, data)
             orca.mark()
             keys("-M", "ctrl", "v", "-m", "ctrl")
-            harness.wait_for(lambda: bar.name == line, 10, f"{line!r}, last {bar.name!r}")
+            harness.wait_for(lambda: bar.name == line, lambda: f"{line!r}, last {bar.name!r}")
             spoken[f"Ctrl+V with {target}"] = orca.expect_once("the pasted file's first line", line)
 
         copy("text/plain;charset=utf-8", os.fsencode(first))

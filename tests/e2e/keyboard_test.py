@@ -6,7 +6,6 @@ each form that file managers put on the clipboard, and plain text opens nothing.
 import os
 import subprocess
 import tempfile
-import time
 
 import harness
 from speech import Orca
@@ -19,7 +18,9 @@ def copy_to_clipboard(desktop: harness.Desktop, target: str, data: bytes):
                           stdin=subprocess.PIPE)
     owner.stdin.write(data)
     owner.stdin.close()
-    time.sleep(0.3)
+    harness.wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-target", target, "-o"],
+                                            env=desktop.env, capture_output=True).stdout == data,
+                     f"the clipboard to hold {target}")
     return owner
 
 
@@ -35,16 +36,22 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
 
     # The window has the focus from its start; nothing but keys from here on.
     orca.mark()
+    desktop.events.mark()
     desktop.xdotool("key", "ctrl+o")
     harness.wait_for(lambda: harness.find_accessible(
-        lambda n: n.getRoleName() in ("dialog", "file chooser")), 10, "the file dialog")
-    time.sleep(0.5)
+        lambda n: n.getRoleName() in ("dialog", "file chooser")), "the file dialog")
+    desktop.events.wait(lambda e: e.get("type", "").endswith("focused") and e.get("on") == 1
+                        and e.get("role") == "text", "the focus in the dialog's name field")
     desktop.xdotool("type", os.path.basename(first))
+    name_field = harness.wait_for(lambda: harness.find_accessible(
+        lambda n: n.getRoleName() == "text" and harness._in_dialog(n)), "the name field")
+    harness.wait_for(lambda: name_field.queryText().getText(0, -1) == os.path.basename(first),
+                     lambda: f"the name typed, not {name_field.queryText().getText(0, -1)!r}")
     desktop.xdotool("key", "Return")
     qirt.wait_title("最初の行")
     # Back in the window from the dialog, the slider with the focus is spoken, and its line.
     # Orca echoes each key typed first, which takes it a while.
-    orca.expect("the first line", lambda s: any("最初の行" in u for u in s), timeout=60)
+    orca.expect("the first line", lambda s: any("最初の行" in u for u in s))
     spoken["Ctrl+O, the name, Return"] = orca.spoken()
 
     orca.mark()
@@ -67,6 +74,9 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
                 lambda s: "クリップボードにファイルがありません" in s)
     spoken["Ctrl+V with text"] = orca.spoken()
     owner.kill()
+    # Taken after the paste, so shown once the paste was dealt with.
+    qirt.drop([harness.write(os.path.join(tmp, "after.txt"), "貼り付けの後\n".encode())])
+    qirt.wait_title("貼り付けの後")
     qirt.no_error_box()
 
     for what, said in spoken.items():

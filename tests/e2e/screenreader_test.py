@@ -27,7 +27,7 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     desktop.xdotool("click", "1")
     # Orca says the line as the slider's description, once: it was shown while another
     # program had the focus, and is not announced on top.
-    back = orca.expect_line_once("the slider and the line on coming back", "一行目の文", timeout=20)
+    back = orca.expect_line_once("the slider and the line on coming back", "一行目の文")
 
     orca.mark()
     qirt.wheel(5)
@@ -49,9 +49,9 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     # "タイマー" from the popup menu, below the bar: auto-advance, one line a second.
     qirt.start_auto_advance()
     orca.mark()
-    orca.expect("the next line after a tick", lambda s: "一行目の文" in s, timeout=8)
-    orca.expect("the line after it", lambda s: "二行目の文" in s, timeout=8)
-    orca.expect("the long line, whole", lambda s: long_line in s, timeout=8)
+    orca.expect("the next line after a tick", lambda s: "一行目の文" in s)
+    orca.expect("the line after it", lambda s: "二行目の文" in s)
+    orca.expect("the long line, whole", lambda s: long_line in s)
     tick = orca.spoken()
     views = [u for u in tick if u != long_line and long_line.endswith(u)]
     if views:

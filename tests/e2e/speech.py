@@ -34,6 +34,7 @@ class Orca:
 
     def __init__(self, desktop: harness.Desktop):
         self.dir = tempfile.mkdtemp(prefix="qirt-orca-")
+        self.events = desktop.events
         self.log = os.path.join(self.dir, "debug.out")
         speechd = os.path.join(self.dir, "config", "speech-dispatcher")
         os.makedirs(os.path.join(speechd, "modules"))
@@ -51,18 +52,18 @@ class Orca:
         # the next test's Orca from speaking: it goes when the test does.
         self.leftovers = [self.dir, os.path.join(env["XDG_RUNTIME_DIR"], "speech-dispatcher")]
         atexit.register(self.close)
-        harness.wait_for(lambda: "SPEECH OUTPUT" in self._read(), 60, "Orca to start speaking")
+        harness.wait_for(lambda: "SPEECH OUTPUT" in self._read(), "Orca to start speaking")
         # Ready once it listens for events (Orca 43 and Orca 48 say so in their own words) and
         # has dealt with the windows that it found: Orca 48 loses track of a dialog that opens
         # while it is still starting, and then waits on the application for good.
         harness.wait_for(lambda: re.search(r"ORCA: Starting (ATSPI registry|Atspi main event loop)",
-                                           self._read()), 60, "Orca to listen for events")
+                                           self._read()), "Orca to listen for events")
         self._settle()
         self.mark()
 
-    def _settle(self, quiet: float = 1.0, timeout: float = 10) -> None:
+    def _settle(self, quiet: float = 1.0) -> None:
         """Waits until Orca's log has not grown for quiet seconds."""
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + harness.PATIENCE
         size = -1
         while time.monotonic() < deadline and size != os.path.getsize(self.log):
             size = os.path.getsize(self.log)
@@ -93,26 +94,33 @@ class Orca:
         """What Orca has spoken since the last mark, one utterance an item."""
         return re.findall(r"SPEECH OUTPUT: '(.*?)'", self._read()[self.start:])
 
-    def expect_once(self, what: str, utterance: str, timeout: float = 10):
-        """Waits for utterance, then fails unless it was said once, with no bare line number."""
-        self.expect(what, lambda s: utterance in s, timeout)
-        time.sleep(0.5)
+    def expect_once(self, what: str, utterance: str):
+        """Waits for utterance, then fails unless it was said once, with no bare line number.
+        That nothing more is said can only be watched for a while: until Orca's log is quiet."""
+        self.expect(what, lambda s: utterance in s)
+        self._settle(quiet=0.5)
         spoken = self.spoken()
         if spoken.count(utterance) != 1 or any(re.fullmatch(r"\d+\.?", s) for s in spoken):
             harness.fail(f"Orca spoke {spoken!r}: {utterance!r} once, and no number alone")
         return spoken
 
-    def expect_line_once(self, what: str, line: str, timeout: float = 10):
+    def expect_line_once(self, what: str, line: str):
         """Waits for line, said alone or as a control's description (with a full stop), then
         fails unless it was said once: a line shown while another window had the focus is not
         to be said again when the user comes back."""
-        self.expect(what, lambda s: any(u.rstrip(".") == line for u in s), timeout)
-        time.sleep(1)
+        self.expect(what, lambda s: any(u.rstrip(".") == line for u in s))
+        self._settle()
         spoken = self.spoken()
         if [u.rstrip(".") for u in spoken].count(line) != 1:
             harness.fail(f"Orca spoke {spoken!r}: {line!r} once")
         return spoken
 
-    def expect(self, what: str, predicate, timeout: float = 10):
-        harness.wait_for(lambda: predicate(self.spoken()), timeout,
-                         f"Orca to speak {what}; it spoke {self.spoken()!r}")
+    def expect(self, what: str, predicate):
+        harness.wait_for(lambda: predicate(self.spoken()),
+                         lambda: f"Orca to speak {what}; it spoke {self.spoken()!r}",
+                         give_up=self._seen)
+
+    def _seen(self) -> str:
+        code = self.process.poll()
+        return ("; Orca runs" if code is None else f"; Orca ended with exit code {code}") + \
+            (self.events.last() if self.events is not None else "")

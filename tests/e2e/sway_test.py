@@ -53,12 +53,13 @@ class Sway:
         self.process = subprocess.Popen([*user, "sway", "-c", config], env=env,
                                         stdout=subprocess.DEVNULL, stderr=self.errors)
         try:
-            harness.wait_for(lambda: os.path.exists(os.path.join(self.runtime, "wayland-1")), 15,
+            harness.wait_for(lambda: os.path.exists(os.path.join(self.runtime, "wayland-1")),
                              "sway")
         except BaseException:
             print("sway said:\n" + harness.read_errors(self.errors)[-3000:], flush=True)
             raise
-        self.ipc = harness.wait_for(self._ipc_socket, 5, "sway's IPC socket")
+        self.ipc = harness.wait_for(self._ipc_socket, "sway's IPC socket")
+        self.events = None
         # Every client of this sway, qirt included, lives in this test's D-Bus session.
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY="wayland-1",
                         QT_QPA_PLATFORM="wayland", GDK_BACKEND="wayland",
@@ -66,10 +67,16 @@ class Sway:
         self.env.pop("DISPLAY", None)
         self.children = []
         if xwayland:
-            self.env["DISPLAY"] = harness.wait_for(self._xwayland_display, 15, "Xwayland")
+            self.env["DISPLAY"] = harness.wait_for(self._xwayland_display, "Xwayland")
             # Xwayland lets in its own user only; this test's programs run as this one.
             subprocess.run([*user, "xhost", f"+si:localuser:{pwd.getpwuid(os.geteuid()).pw_name}"],
                            env=self.env, check=True, capture_output=True)
+
+    def record_events(self) -> harness.Events:
+        """Starts recording what assistive technologies are told. Not before a drag: while
+        the recorder listens, a drag from GTK to Qt under sway never ends."""
+        self.events = harness.Events(dict(os.environ), self.dir)
+        return self.events
 
     def _xwayland_display(self):
         """The display of sway's Xwayland, as sway gives it to the programs it starts."""
@@ -117,6 +124,8 @@ class Sway:
             if p.poll() is None:
                 p.kill()
                 p.wait()
+        if self.events is not None:
+            self.events.close()
         self.process.kill()
         self.process.wait()
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -168,10 +177,10 @@ def main() -> None:
         qirt_process = sway.start([binary], stdout=subprocess.DEVNULL, stderr=errors, env=env)
         # The window is matched to its menu entry by the application id.
         qirt_rect = lambda: sway.rect(lambda n: n.get("app_id") == APP_ID)  # noqa: E731
-        harness.wait_for(qirt_rect, 15, f"a window with the app id {APP_ID}")
-        bar = harness.wait_for(harness.accessible_bar, 15, "the bar over AT-SPI", interval=0.2)
+        harness.wait_for(qirt_rect, f"a window with the app id {APP_ID}")
+        bar = harness.wait_for(harness.accessible_bar, "the bar over AT-SPI", interval=0.2)
         sway.msg(f'[app_id="{APP_ID}"]', "move", "position", "100", "100")
-        harness.wait_for(lambda: qirt_rect()[:2] == (100, 100), 5, "qirt at 100,100")
+        harness.wait_for(lambda: qirt_rect()[:2] == (100, 100), "qirt at 100,100")
         if qirt_rect()[2:] != (800, 27):
             harness.fail(f"the window is {qirt_rect()[2:]}, not 800x27")
         pointer = Pointer(sway, pointer_binary)
@@ -181,30 +190,33 @@ def main() -> None:
         path = harness.write(os.path.join(tmp, "three.txt"), "first line\nsecond line\nthird line\n".encode())
         source = sway.start(["/usr/bin/python3", os.path.join(harness.HERE, "dragsource.py"), "0", "0",
                              os.fsencode(path).hex()], stdout=subprocess.PIPE, text=True)
-        if source.stdout.readline().strip() != "ready":
-            harness.fail("the drag source did not start")
-        sway.msg('[title="drag source"]', "move", "position", "700", "500")
+        said = harness.Lines(source.stdout, "the drag source")
+        said.expect("ready")
         source_rect = lambda: sway.rect(lambda n: n.get("name") == "drag source")  # noqa: E731
-        harness.wait_for(lambda: source_rect() and source_rect()[:2] == (700, 500), 5, "the drag source in place")
+        harness.wait_for(source_rect, "the drag source in sway's tree")
+        sway.msg('[title="drag source"]', "move", "position", "700", "500")
+        harness.wait_for(lambda: source_rect() and source_rect()[:2] == (700, 500), "the drag source in place")
         sx, sy, sw, sh = source_rect()
         start = (sx + sw // 2, sy + sh // 2)
         target = (100 + 300, 100 + 13)
         pointer.move(*start)
         pointer.do("down")
         pointer.glide(start, target)
+        # GTK's drag source on Wayland is not told when the target takes the drop, as it is on
+        # X11: a pause over the bar, as a user makes.
         time.sleep(0.3)
         pointer.do("up")
-        if source.stdout.readline().strip() != "dropped":
-            harness.fail("the drag did not end")
-        harness.wait_for(lambda: bar.name == "first line", 10, f"the dropped file's first line, last {bar.name!r}")
+        said.expect("dropped", passing=("accepted",))
+        harness.wait_for(lambda: bar.name == "first line", lambda: f"the dropped file's first line, last {bar.name!r}")
+        events = sway.record_events()
 
         # The wheel over the bar: toward the user, the next line; away from line 0, the last.
         pointer.move(*target)
         pointer.do("wheel 1")
-        harness.wait_for(lambda: bar.name == "second line", 5, f"the next line, last {bar.name!r}")
+        harness.wait_for(lambda: bar.name == "second line", lambda: f"the next line, last {bar.name!r}")
         pointer.do("wheel -1")
         pointer.do("wheel -1")
-        harness.wait_for(lambda: bar.name == "first line" or bar.name == "third line", 5, "a step back")
+        harness.wait_for(lambda: bar.name == "first line" or bar.name == "third line", "a step back")
 
         # A drag on the bar moves the window.
         grab = (100 + 400, 100 + 13)
@@ -212,32 +224,34 @@ def main() -> None:
         pointer.do("down")
         pointer.glide(grab, (grab[0] + 100, grab[1] + 150))
         pointer.do("up")
-        harness.wait_for(lambda: qirt_rect()[:2] != (100, 100), 5, "the window to move")
+        harness.wait_for(lambda: qirt_rect()[:2] != (100, 100), "the window to move")
         x, y, _, _ = qirt_rect()
         if abs(x - 200) > 20 or abs(y - 250) > 20:
             harness.fail(f"the window moved to {x},{y}, not by about 100,150")
 
         # Taller, then a right click below the bar: the popup menu, and its one item.
         sway.msg(f'[app_id="{APP_ID}"]', "resize", "set", "800", "90")
-        harness.wait_for(lambda: qirt_rect()[3] == 90, 5, "the window to grow")
+        harness.wait_for(lambda: qirt_rect()[3] == 90, "the window to grow")
         x, y, _, _ = qirt_rect()
+        events.mark()
         pointer.click(x + 700, y + 60, "r")
-        time.sleep(0.5)
-        pointer.click(x + 700 + 30, y + 60 + 12)  # "タイマー", the first item
-        seen = {bar.name}
-        deadline = time.monotonic() + 4
-        while time.monotonic() < deadline and len(seen) < 3:
-            seen.add(bar.name)
-            time.sleep(0.05)
-        if len(seen) < 3:
-            harness.fail(f"auto-advance did not start: the bar showed only {seen!r}")
+        events.wait_showing("popup menu")
+        pointer.move(x + 700 + 30, y + 60 + 12)  # "タイマー", the first item, lit under the pointer
+        events.wait_focus("menu item", "タイマー")
+        events.mark()
+        pointer.do("down")
+        pointer.do("up")
+        events.wait_showing("slider", "速度")  # shown with auto-advance on
+        # The bar goes on by itself, line by line, round to the first line.
+        harness.wait_for(lambda: len(events.titles()) >= 3,
+                         lambda: f"auto-advance to go on by itself; the bar showed {events.titles()!r}",
+                         give_up=events.last)
 
         # The close button ends the run.
-        time.sleep(0.3)
         x, y, w, _ = qirt_rect()
         pointer.click(x + w - 15, y + 13)
         try:
-            code = qirt_process.wait(timeout=10)
+            code = qirt_process.wait(timeout=harness.PATIENCE)
         except subprocess.TimeoutExpired:
             harness.fail("qirt did not end after the close button")
         if code != 0:

@@ -1,40 +1,43 @@
 #!/usr/bin/env python3
 """Auto-advance as a user turns it on: the window made taller, "タイマー" chosen from the
-popup menu, the speed slider set to 0.1 seconds, and the bar watched for two seconds."""
+popup menu, and every text the bar shows recorded through a round of the file: the long line
+view by view, the last line, the first again. It goes at its first pace, a line a second and a
+sideways view every fifth of a second, which a screen reader follows: at the fastest, a view
+lasts 20 ms and can be gone before a reader on a loaded machine has read it."""
 import os
 import tempfile
-import time
 
 import harness
 
 
-def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
+def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     tmp = tempfile.mkdtemp(prefix="qirt-timer-")
     long_line = "".join(chr(ord("a") + i % 26) for i in range(150))
     path = harness.write(os.path.join(tmp, "auto.txt"), ("first\r\n" + long_line + "\r\nlast\r\n").encode())
     qirt.drop([path])
     qirt.wait_title("first")
 
-    qirt.start_auto_advance(fastest=True)
+    qirt.start_auto_advance()
 
-    seen = []
-    deadline = time.monotonic() + 2.5
-    while time.monotonic() < deadline:
-        title = qirt.title()
-        if not seen or seen[-1] != title:
-            seen.append(title)
-        time.sleep(0.01)
+    # Every text the bar shows, in order: a round through the file, from the long line to the
+    # first line again after the last.
+    def round_trip():
+        seen = desktop.events.titles()
+        start = seen.index(long_line) if long_line in seen else None
+        if start is None or "last" not in seen[start:]:
+            return None
+        end = seen.index("last", start)
+        return seen[start:end + 2] if "first" in seen[end:end + 2] else None
 
-    if long_line[3:] not in seen and long_line[7:] not in seen:
-        harness.fail(f"the long line did not scroll sideways: {seen[:8]!r}")
-    try:
-        first_last = seen.index("last")
-        seen.index("first", first_last)
-    except ValueError:
-        harness.fail(f"the text did not move on and wrap to the first line: {seen!r}")
-    views = [t for t in seen if long_line.endswith(t) and t != long_line]
+    seen = harness.wait_for(round_trip, lambda: f"a round through the file, seen {desktop.events.titles()[:40]!r}")
+    views = seen[1:-2]
     if len(views) < 3:
-        harness.fail(f"too few sideways views: {views!r}")
+        harness.fail(f"too few sideways views: {seen!r}")
+    offsets = [len(long_line) - len(t) for t in views]
+    if any(not long_line.endswith(t) for t in views) or offsets != sorted(set(offsets)):
+        harness.fail(f"the long line did not scroll sideways, view after view: {seen!r}")
+    if seen[-2:] != ["last", "first"]:
+        harness.fail(f"the text did not move on and wrap to the first line: {seen!r}")
 
 
 if __name__ == "__main__":
