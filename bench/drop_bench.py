@@ -46,7 +46,7 @@ def drop(build: str, path: str, first: str) -> float:
     desktop = harness.Desktop()
     try:
         qirt = harness.Qirt(desktop, os.path.join(build, "window", "qirt"))
-        bar = harness.wait_for(harness.accessible_bar, 10, "the bar", interval=0.05)
+        bar = harness.wait_for(harness.accessible_bar, "the bar", interval=0.05)
         paints = desktop.start([os.path.join(build, "bench", "paintwatch"), qirt.window],
                                stdout=subprocess.PIPE, text=True)
         if paints.stdout.readline().strip() != "ready":

@@ -33,7 +33,7 @@ def soak(seconds: float):
                 lines.append(f"short line {i}".encode())
         path = harness.write(os.path.join(tmp, "mixed.txt"), b"\r\n".join(lines) + b"\r\n")
         qirt.drop([path])
-        harness.wait_for(lambda: qirt.title() != "", 10, "the first line")
+        harness.wait_for(lambda: qirt.title() != "", "the first line")
 
         qirt.start_auto_advance(fastest=True)  # speed 1: 0.1 s a line
         pid = qirt.process.pid

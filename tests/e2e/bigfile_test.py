@@ -16,7 +16,12 @@ import harness
 
 # Long enough to read that a window frozen by it would be seen: 2 GiB of 64-byte lines.
 SIZE = 2 << 30
-SLOW = 0.5  # seconds: an answer later than this is a window that does not answer
+# A window that does not answer while the file loads answers once, after it, or a few times
+# with a long silence between. One that answers is asked many times, each answer quick beside
+# the load. Judged against the load's own time, not a clock, so a loaded machine, which slows
+# both, does not fail it.
+MIN_ANSWERS = 5
+LONGEST_SHARE = 0.5  # of the load's time: an answer that took longer is a window that froze
 
 
 def big_file(folder: str) -> str:
@@ -52,8 +57,8 @@ def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
             if title != "the small file":
                 break
             truncated_while_loading = truncated_while_loading or truncating.poll() is not None
-            if time.monotonic() - released > 60:
-                harness.fail("the big file did not load within a minute")
+            if time.monotonic() - released > harness.PATIENCE:
+                harness.fail(f"the big file did not load within {harness.PATIENCE} s" + qirt.seen())
             time.sleep(0.05)
         loaded = time.monotonic() - released
         writer.close()
@@ -63,8 +68,9 @@ def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
         truncating.wait(timeout=harness.PATIENCE)
         if not truncated_while_loading:
             harness.fail("the file shown was let go only after the load")
-        if slowest > SLOW:
-            harness.fail(f"an answer took {slowest:.2f} s while the file loaded: the window froze")
+        if answers < MIN_ANSWERS or slowest > LONGEST_SHARE * loaded:
+            harness.fail(f"{answers} answers while the file loaded in {loaded:.2f} s, the slowest in "
+                         f"{slowest:.2f} s: the window froze")
     finally:
         for name in os.listdir(tmp):
             os.remove(os.path.join(tmp, name))

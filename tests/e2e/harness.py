@@ -21,9 +21,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The one budget of every wait, in seconds. It costs a passing test nothing, so it is sized for
 # the slowest place where the suite runs: the sanitizer build with leak detection, two
-# end-to-end tests side by side, and every core kept busy by other work (tests/e2e/soak). A
-# wait that takes more than SLOW_WAIT seconds says so in the test's output, which is how the
-# longest waits there were found: see the README.
+# end-to-end tests side by side, and every core kept busy by other work (tests/e2e/under-load).
+# A wait that takes more than SLOW_WAIT seconds says so in the test's output, and under-load
+# lists the longest: the budget stays many times above them.
 PATIENCE = 60
 SLOW_WAIT = 3
 

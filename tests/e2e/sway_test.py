@@ -236,8 +236,18 @@ def main() -> None:
         events.mark()
         pointer.click(x + 700, y + 60, "r")
         events.wait_showing("popup menu")
-        pointer.move(x + 700 + 30, y + 60 + 12)  # "タイマー", the first item, lit under the pointer
-        events.wait_focus("menu item", "タイマー")
+        # "タイマー", the first item, lit under the pointer. Qt says that the menu shows before
+        # sway has mapped it, and a pointer that stays still meanwhile never enters it: the
+        # pointer moves over the item, as a user's hand does, until the item is lit.
+        item = (x + 700 + 30, y + 60 + 12)
+        wiggle = iter(range(1 << 30))
+
+        def lit():
+            pointer.move(item[0] + next(wiggle) % 2 * 2, item[1])
+            return any(e.get("type", "").endswith("focused") and e.get("on") == 1
+                       and e.get("name") == "タイマー" for e in events.since())
+
+        harness.wait_for(lit, "the focus on the menu item 'タイマー'", interval=0.1, give_up=events.last)
         events.mark()
         pointer.do("down")
         pointer.do("up")
