@@ -65,12 +65,12 @@ def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
         print(f"loaded in {loaded:.2f} s; {answers} answers, the slowest in {slowest:.3f} s", flush=True)
         if title != "big line " + "0" * 54:
             harness.fail(f"the bar shows {title!r} after the load")
-        truncating.wait(timeout=harness.PATIENCE)
-        if not truncated_while_loading:
-            harness.fail("the file shown was let go only after the load")
         if answers < MIN_ANSWERS or slowest > LONGEST_SHARE * loaded:
             harness.fail(f"{answers} answers while the file loaded in {loaded:.2f} s, the slowest in "
                          f"{slowest:.2f} s: the window froze")
+        truncating.wait(timeout=harness.PATIENCE)
+        if not truncated_while_loading:
+            harness.fail("the file shown was let go only after the load")
     finally:
         for name in os.listdir(tmp):
             os.remove(os.path.join(tmp, name))
