@@ -9,7 +9,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import harness
 from speech import Orca
@@ -37,6 +36,7 @@ def main() -> None:
                        timeout=harness.PATIENCE)
 
     try:
+        events = sway.record_events()
         # qirt starts in the folder, where its file dialog then opens.
         sway.start([binary], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         harness.wait_for(lambda: sway.rect(lambda n: n.get("app_id") == APP_ID),
@@ -45,13 +45,16 @@ def main() -> None:
         orca = Orca(sway)
 
         orca.mark()
+        events.mark()
         keys("-M", "ctrl", "o", "-m", "ctrl")
         harness.wait_for(lambda: sway.rect(lambda n: n.get("focused") and n.get("name") != "qirt"), "the file dialog, with the keyboard's focus")
-        time.sleep(0.5)
+        events.wait(lambda e: e.get("type", "").endswith("focused") and e.get("on") == 1
+                    and e.get("role") == "text", "the focus in the dialog's name field")
         keys(os.path.basename(first))
         name_field = harness.wait_for(lambda: harness.find_accessible(
             lambda n: n.getRoleName() == "text" and harness._in_dialog(n)), "the name field")
-        harness.wait_for(lambda: name_field.queryText().getText(0, -1) == os.path.basename(first), f"the name typed, not {name_field.queryText().getText(0, -1)!r}")
+        harness.wait_for(lambda: name_field.queryText().getText(0, -1) == os.path.basename(first),
+                         lambda: f"the name typed, not {name_field.queryText().getText(0, -1)!r}")
         keys("-k", "Return")
         harness.wait_for(lambda: bar.name == "最初の行", lambda: f"the first line, last {bar.name!r}")
         # Orca echoes each key typed first, which takes it a while.
