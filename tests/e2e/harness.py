@@ -183,6 +183,7 @@ class Desktop:
         # A desktop that does not come up is taken down before the failure.
         try:
             wait_for(self._window_manager_ready, "openbox to manage the screen")
+            self._window_manager_maps()
             self.events = Events(self.env, self.tmp)
         except SystemExit:
             self.close()
@@ -195,6 +196,18 @@ class Desktop:
         result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                                 capture_output=True, text=True)
         return result.returncode == 0 and "window id" in result.stdout
+
+    def _window_manager_maps(self) -> None:
+        """Waits until openbox maps a window of its own accord. It says that it runs before it
+        has read its theme and fonts, and a window that asks to be shown meanwhile waits."""
+        probe = subprocess.Popen(["xmessage", "-title", "qirt-wm-probe", "probe"], env=self.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", "^qirt-wm-probe$", check=False),
+                     "openbox to map a first window")
+        finally:
+            probe.kill()
+            probe.wait()
 
     def xdotool(self, *args, check: bool = True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
