@@ -123,8 +123,8 @@ class Events:
 
     def last(self, count: int = 8) -> str:
         """The last events, as a failure shows them."""
-        shown = [f"{e.get('type')} {e.get('role', '')} {e.get('name', '')!r}".strip()
-                 for e in self._all()[-count:]]
+        shown = [f"{e['type']} {e.get('role', '')} {e.get('name', '')!r}".strip()
+                 for e in self._all() if "type" in e][-count:]
         return "; the last AT-SPI events: " + (", ".join(shown) or "none")
 
     def wait(self, predicate, what: str):
@@ -176,8 +176,9 @@ class Desktop:
         # accessibility bus lives.
         self.env.setdefault("XDG_RUNTIME_DIR", self.tmp)
         os.environ["DISPLAY"] = self.display
+        self.wm_errors = error_output()
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   stdout=subprocess.DEVNULL, stderr=self.wm_errors)
         self.children = []
         self.events = None
         # A desktop that does not come up is taken down before the failure.
@@ -192,7 +193,8 @@ class Desktop:
     def _window_manager_ready(self) -> bool:
         """Whether a window manager has said on the root window that it runs (EWMH)."""
         if self.wm.poll() is not None:
-            fail(f"openbox ended with exit code {self.wm.returncode} as it started")
+            fail(f"openbox ended with exit code {self.wm.returncode} as it started; it said:\n"
+                 + read_errors(self.wm_errors)[-2000:])
         result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                                 capture_output=True, text=True)
         return result.returncode == 0 and "window id" in result.stdout

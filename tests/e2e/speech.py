@@ -122,5 +122,7 @@ class Orca:
 
     def _seen(self) -> str:
         code = self.process.poll()
-        return ("; Orca runs" if code is None else f"; Orca ended with exit code {code}") + \
-            (self.events.last() if self.events is not None else "")
+        log = self._read().splitlines()
+        return (("; Orca runs" if code is None else f"; Orca ended with exit code {code}")
+                + (self.events.last() if self.events is not None else "")
+                + "; Orca's log ends:\n" + "\n".join(line[:300] for line in log[-40:]))
