@@ -22,8 +22,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # The one budget of every wait, in seconds. It costs a passing test nothing, so it is sized for
 # the slowest place where the suite runs: the sanitizer build with leak detection, two
 # end-to-end tests side by side, and every core kept busy by other work (tests/e2e/under-load).
-# A wait that takes more than SLOW_WAIT seconds says so in the test's output, and under-load
-# lists the longest: the budget stays many times above them.
+# A wait that takes more than SLOW_WAIT seconds says so in the test's output and in the file
+# that QIRT_WAIT_LOG names, where under-load lists the longest: the budget stays many times
+# above them.
 PATIENCE = 60
 SLOW_WAIT = 3
 
@@ -44,7 +45,11 @@ def wait_for(predicate, what, interval: float = 0.05, give_up=lambda: "", timeou
         if value:
             waited = time.monotonic() - started
             if waited > SLOW_WAIT:
-                print(f"slow wait: {waited:.1f} s for " + (what() if callable(what) else what), flush=True)
+                said = f"slow wait: {waited:.1f} s for " + (what() if callable(what) else what)
+                print(said, flush=True)
+                if os.environ.get("QIRT_WAIT_LOG"):
+                    with open(os.environ["QIRT_WAIT_LOG"], "a", encoding="utf-8") as log:
+                        log.write(f"{said[:200]} ({os.path.basename(sys.argv[0])})\n")
             return value
         if time.monotonic() > deadline:
             fail(f"timed out after {timeout:.0f} s waiting for "
@@ -206,10 +211,34 @@ class Desktop:
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", "^qirt-wm-probe$", check=False),
-                     "openbox to map a first window")
+                     "openbox to map a first window", give_up=self.window_manager_seen)
         finally:
             probe.kill()
             probe.wait()
+
+    def window_manager_seen(self) -> str:
+        """What a failed wait saw of openbox: whether it runs and where it waits, the windows
+        it manages, and what it said."""
+        said = []
+        if self.wm.poll() is None:
+            try:
+                with open(f"/proc/{self.wm.pid}/wchan") as f:
+                    wchan = f.read().strip()
+                with open(f"/proc/{self.wm.pid}/status") as f:
+                    state = next(line.split(":", 1)[1].strip() for line in f if line.startswith("State"))
+            except OSError:
+                wchan = state = "unknown"
+            said.append(f"openbox runs, {state}, in {wchan or 'user space'}")
+        else:
+            said.append(f"openbox ended with exit code {self.wm.returncode}")
+        managed = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], env=self.env,
+                                 capture_output=True, text=True).stdout.strip()
+        said.append(f"it manages {managed or 'nothing'}")
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True,
+                              text=True).stdout
+        said.append("the windows: " + " | ".join(line.strip() for line in tree.splitlines()
+                                                  if "0x" in line)[:1500])
+        return "; " + "; ".join(said) + "; openbox said:\n" + read_errors(self.wm_errors)[-2000:]
 
     def xdotool(self, *args, check: bool = True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
@@ -300,11 +329,10 @@ class Qirt:
             said.append(f"its window {window} is {state}, "
                         + ("managed" if f"{int(window):#x}" in managed else "not managed")
                         + " by the window manager")
-        said.append("openbox runs" if self.desktop.wm.poll() is None
-                    else f"openbox ended with exit code {self.desktop.wm.returncode}")
         errors = read_errors(self.errors).strip()
         return ("; " + "; ".join(said) + self.desktop.events.last()
-                + ("; qirt's error output ends:\n" + errors[-2000:] if errors else ""))
+                + ("; qirt's error output ends:\n" + errors[-2000:] if errors else "")
+                + self.desktop.window_manager_seen())
 
     def _find_window(self):
         if self.process.poll() is not None:
