@@ -64,13 +64,26 @@ std::size_t Conversion::convert(std::string_view bytes, std::string& out,
         if (error == EINVAL) {
             break; // a character cut short at the end
         }
-        // EILSEQ: step over what cannot be read, as a whole where it seems to be one.
+        // EILSEQ: step over what cannot be read, as a whole where it seems to be one. What the
+        // converter holds back comes first.
+        flush(out);
         out.append(replacement);
         ++replaced;
         done += std::max<std::size_t>(1, skip(bytes, done));
         iconv(handle(cd_), nullptr, nullptr, nullptr, nullptr);
     }
+    flush(out);
     return replaced;
+}
+
+void Conversion::flush(std::string& out) {
+    // Some converters (glibc's for windows-1255 and windows-1258) hold each character back in
+    // case a combining mark follows; they give it up when asked for the end of the input.
+    char buffer[64];
+    char* o = buffer;
+    std::size_t outLeft = sizeof buffer;
+    iconv(handle(cd_), nullptr, nullptr, &o, &outLeft);
+    out.append(buffer, static_cast<std::size_t>(o - buffer));
 }
 
 } // namespace qirt

@@ -24,11 +24,13 @@ public:
 
     // Appends bytes, converted, to out. Each sequence that cannot be read is stepped over by
     // skip and stands as replacement in out; returns how many did. A sequence cut short at the
-    // very end is left out.
+    // very end is left out. Every character read comes out, the last one too.
     std::size_t convert(std::string_view bytes, std::string& out, std::string_view replacement,
                         const Skip& skip);
 
 private:
+    void flush(std::string& out);
+
     void* cd_; // iconv_t
 };
 
