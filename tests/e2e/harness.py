@@ -205,13 +205,23 @@ class Desktop:
         return result.returncode == 0 and "window id" in result.stdout
 
     def _window_manager_maps(self) -> None:
-        """Waits until openbox maps a window of its own accord. It says that it runs before it
-        has read its theme and fonts, and a window that asks to be shown meanwhile waits."""
+        """Waits until openbox has mapped a window of another program. openbox says that it
+        runs before it has finished starting, and a window that asks to be shown meanwhile is
+        never shown: openbox goes idle with the window unmapped and unmanaged (seen under
+        load, for qirt's window too). So a probe window asks, and asks again while it is not
+        shown, until openbox shows it; from then on openbox takes every window asked for."""
         probe = subprocess.Popen(["xmessage", "-title", "qirt-wm-probe", "probe"], env=self.env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def shown():
+            if self.xdotool("search", "--onlyvisible", "--name", "^qirt-wm-probe$", check=False):
+                return True
+            for window in (self.xdotool("search", "--name", "^qirt-wm-probe$", check=False) or "").split():
+                self.xdotool("windowmap", window, check=False)
+            return False
+
         try:
-            wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", "^qirt-wm-probe$", check=False),
-                     "openbox to map a first window", give_up=self.window_manager_seen)
+            wait_for(shown, "openbox to map a first window", interval=0.5, give_up=self.window_manager_seen)
         finally:
             probe.kill()
             probe.wait()

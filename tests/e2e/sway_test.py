@@ -263,7 +263,9 @@ def main() -> None:
         try:
             code = qirt_process.wait(timeout=harness.PATIENCE)
         except subprocess.TimeoutExpired:
-            harness.fail("qirt did not end after the close button")
+            harness.fail(f"qirt did not end after the close button at {x + w - 15},{y + 13}; its "
+                         f"window is at {qirt_rect()}" + events.last()
+                         + "; qirt's error output ends:\n" + harness.read_errors(errors)[-2000:])
         if code != 0:
             harness.fail(f"exit code {code}: {harness.read_errors(errors)}")
     finally:
