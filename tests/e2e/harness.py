@@ -142,10 +142,10 @@ class Events:
                          and e.get("role") == role and (name is None or e.get("name") == name),
                          f"a {role} {name or ''} to show".replace("  ", " "))
 
-    def wait_focus(self, role: str, name: str):
+    def wait_focus(self, role: str, name: str = None):
         return self.wait(lambda e: e.get("type", "").endswith("focused") and e.get("on") == 1
-                         and e.get("role") == role and e.get("name") == name,
-                         f"the focus on the {role} {name!r}")
+                         and e.get("role") == role and (name is None or e.get("name") == name),
+                         f"the focus on the {role} {name!r}" if name else f"the focus on a {role}")
 
     def close(self) -> None:
         self.process.kill()
@@ -158,9 +158,10 @@ class Desktop:
 
     def __init__(self, width: int = 1280, height: int = 800):
         read_fd, write_fd = os.pipe()
+        self.xvfb_errors = error_output()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=self.xvfb_errors)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             display = f.readline().strip()
@@ -198,8 +199,13 @@ class Desktop:
     def _window_manager_ready(self) -> bool:
         """Whether a window manager has said on the root window that it runs (EWMH)."""
         if self.wm.poll() is not None:
+            server = subprocess.run(["xdpyinfo"], env=self.env, capture_output=True, text=True)
             fail(f"openbox ended with exit code {self.wm.returncode} as it started; it said:\n"
-                 + read_errors(self.wm_errors)[-2000:])
+                 + read_errors(self.wm_errors)[-2000:]
+                 + f"\nXvfb on {self.display} " + ("runs" if self.xvfb.poll() is None
+                                                   else f"ended with exit code {self.xvfb.returncode}")
+                 + f"; xdpyinfo: exit code {server.returncode}, {server.stderr.strip()[:300]}"
+                 + "; Xvfb said:\n" + read_errors(self.xvfb_errors)[-2000:])
         result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                                 capture_output=True, text=True)
         return result.returncode == 0 and "window id" in result.stdout
@@ -380,8 +386,9 @@ class Qirt:
         for _ in range(times):
             self.desktop.xdotool("click", str(button))
 
-    def drop(self, paths, source_at=(900, 500)) -> None:
-        """A real drag of paths from another program onto the bar."""
+    def drop(self, paths, source_at=(900, 500), keep_source: bool = False):
+        """A real drag of paths from another program onto the bar. With keep_source the program
+        stays, with the focus, and is returned; otherwise it ends and the focus goes back."""
         argv = [sys.executable, os.path.join(HERE, "dragsource.py"), str(source_at[0]), str(source_at[1])]
         source = self.desktop.start(argv + [os.fsencode(p).hex() for p in paths],
                                     stdout=subprocess.PIPE, text=True)
@@ -401,8 +408,11 @@ class Qirt:
         d.xdotool("mouseup", "1")
         self.released = time.monotonic()  # when the user let go: what a drop is timed from
         said.expect("dropped")
+        if keep_source:
+            return source
         source.kill()
         source.wait()
+        return None
 
     def start_auto_advance(self, fastest: bool = False) -> None:
         """As a user turns it on: the window made taller, a right click below the bar, the
@@ -466,6 +476,17 @@ class Qirt:
         text = error_box_text()
         if text is not None:
             fail(f"an error box is open: {text!r}")
+
+
+def type_file_name(events: Events, type_keys, name: str) -> None:
+    """Types name into the open file dialog once its name field has the focus, and waits until
+    the field holds it."""
+    events.wait_focus("text")
+    type_keys(name)
+    field = wait_for(lambda: find_accessible(lambda n: n.getRoleName() == "text" and _in_dialog(n)),
+                     "the name field")
+    wait_for(lambda: field.queryText().getText(0, -1) == name,
+             lambda: f"the name typed, not {field.queryText().getText(0, -1)!r}")
 
 
 def find_accessible(predicate):

@@ -48,13 +48,7 @@ def main() -> None:
         events.mark()
         keys("-M", "ctrl", "o", "-m", "ctrl")
         harness.wait_for(lambda: sway.rect(lambda n: n.get("focused") and n.get("name") != "qirt"), "the file dialog, with the keyboard's focus")
-        events.wait(lambda e: e.get("type", "").endswith("focused") and e.get("on") == 1
-                    and e.get("role") == "text", "the focus in the dialog's name field")
-        keys(os.path.basename(first))
-        name_field = harness.wait_for(lambda: harness.find_accessible(
-            lambda n: n.getRoleName() == "text" and harness._in_dialog(n)), "the name field")
-        harness.wait_for(lambda: name_field.queryText().getText(0, -1) == os.path.basename(first),
-                         lambda: f"the name typed, not {name_field.queryText().getText(0, -1)!r}")
+        harness.type_file_name(events, keys, os.path.basename(first))
         keys("-k", "Return")
         harness.wait_for(lambda: bar.name == "最初の行", lambda: f"the first line, last {bar.name!r}")
         # Orca echoes each key typed first, which takes it a while.

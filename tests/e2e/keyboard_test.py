@@ -40,13 +40,8 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     desktop.xdotool("key", "ctrl+o")
     harness.wait_for(lambda: harness.find_accessible(
         lambda n: n.getRoleName() in ("dialog", "file chooser")), "the file dialog")
-    desktop.events.wait(lambda e: e.get("type", "").endswith("focused") and e.get("on") == 1
-                        and e.get("role") == "text", "the focus in the dialog's name field")
-    desktop.xdotool("type", os.path.basename(first))
-    name_field = harness.wait_for(lambda: harness.find_accessible(
-        lambda n: n.getRoleName() == "text" and harness._in_dialog(n)), "the name field")
-    harness.wait_for(lambda: name_field.queryText().getText(0, -1) == os.path.basename(first),
-                     lambda: f"the name typed, not {name_field.queryText().getText(0, -1)!r}")
+    harness.type_file_name(desktop.events, lambda name: desktop.xdotool("type", name),
+                           os.path.basename(first))
     desktop.xdotool("key", "Return")
     qirt.wait_title("最初の行")
     # Back in the window from the dialog, the slider with the focus is spoken, and its line.
