@@ -183,8 +183,8 @@ class Desktop:
         self.env.setdefault("XDG_RUNTIME_DIR", self.tmp)
         os.environ["DISPLAY"] = self.display
         self.wm_errors = error_output()
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=self.wm_errors)
+        self.wm_starts = 0
+        self._start_window_manager()
         self.children = []
         self.events = None
         # A desktop that does not come up is taken down before the failure.
@@ -196,16 +196,31 @@ class Desktop:
             self.close()
             raise
 
+    def _start_window_manager(self) -> None:
+        self.wm_starts += 1
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=self.wm_errors)
+
     def _window_manager_ready(self) -> bool:
-        """Whether a window manager has said on the root window that it runs (EWMH)."""
+        """Whether a window manager has said on the root window that it runs (EWMH).
+
+        Under load, openbox sometimes ends with exit code 1 as it starts, saying nothing, on a
+        display where nothing else runs yet (3 desktops in 440 under tests/e2e/under-load; the
+        cause is not known). Before qirt starts, that is no fault of qirt's: openbox is started
+        once more, and the test's output says so, with what Xvfb said."""
         if self.wm.poll() is not None:
             server = subprocess.run(["xdpyinfo"], env=self.env, capture_output=True, text=True)
-            fail(f"openbox ended with exit code {self.wm.returncode} as it started; it said:\n"
-                 + read_errors(self.wm_errors)[-2000:]
-                 + f"\nXvfb on {self.display} " + ("runs" if self.xvfb.poll() is None
-                                                   else f"ended with exit code {self.xvfb.returncode}")
-                 + f"; xdpyinfo: exit code {server.returncode}, {server.stderr.strip()[:300]}"
-                 + "; Xvfb said:\n" + read_errors(self.xvfb_errors)[-2000:])
+            said = (f"openbox ended with exit code {self.wm.returncode} as it started; it said:\n"
+                    + read_errors(self.wm_errors)[-2000:]
+                    + f"\nXvfb on {self.display} " + ("runs" if self.xvfb.poll() is None
+                                                      else f"ended with exit code {self.xvfb.returncode}")
+                    + f"; xdpyinfo: exit code {server.returncode}, {server.stderr.strip()[:300]}"
+                    + "; Xvfb said:\n" + read_errors(self.xvfb_errors)[-2000:])
+            if self.wm_starts > 1:
+                fail(said)
+            print("openbox started again: " + said, flush=True)
+            self._start_window_manager()
+            return False
         result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                                 capture_output=True, text=True)
         return result.returncode == 0 and "window id" in result.stdout
