@@ -435,7 +435,8 @@ class Qirt:
         fastest: the speed slider to its start, 0.1 s a line."""
         d = self.desktop
         d.xdotool("windowsize", self.window, "800", "80")
-        wait_for(lambda: self.geometry()[3] == 80, "the window to grow")
+        wait_for(lambda: self.geometry()[3] == 80 and own_height() == 80,
+                 lambda: f"the window to grow to 80, qirt's own height {own_height()}")
         x, y, _, _ = self.geometry()
         d.move(x + 700, y + 55)
         events = d.events
@@ -502,6 +503,15 @@ def type_file_name(events: Events, type_keys, name: str) -> None:
                      "the name field")
     wait_for(lambda: field.queryText().getText(0, -1) == name,
              lambda: f"the name typed, not {field.queryText().getText(0, -1)!r}")
+
+
+def own_height():
+    """The height of qirt's window as qirt itself has laid it out, over AT-SPI, or None. The
+    window system's size can come first: a click below the bar before qirt has taken the new
+    size in falls outside it."""
+    import pyatspi
+    window = find_accessible(lambda n: n.getRoleName() == "filler" and n.name == "qirt")
+    return window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).height if window else None
 
 
 def find_accessible(predicate):

@@ -231,7 +231,8 @@ def main() -> None:
 
         # Taller, then a right click below the bar: the popup menu, and its one item.
         sway.msg(f'[app_id="{APP_ID}"]', "resize", "set", "800", "90")
-        harness.wait_for(lambda: qirt_rect()[3] == 90, "the window to grow")
+        harness.wait_for(lambda: qirt_rect()[3] == 90 and harness.own_height() == 90,
+                         lambda: f"the window to grow to 90, qirt's own height {harness.own_height()}")
         x, y, _, _ = qirt_rect()
         events.mark()
         pointer.click(x + 700, y + 60, "r")
