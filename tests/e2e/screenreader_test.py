@@ -17,10 +17,9 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     path = harness.write(os.path.join(tmp, "read.txt"),
                          f"一行目の文\r\n二行目の文\r\n{long_line}\r\n最後の行\r\n".encode())
     orca = Orca(desktop)
-    # The drag comes from another program, which keeps the focus; a click on the bar brings the
-    # reader back to qirt, whose position slider has the focus and tells the line. (Were the
-    # program to end, the focus would come back to qirt by itself, before or after the mark.)
-    source = qirt.drop([path], keep_source=True)
+    # The drag comes from another program, which has the focus meanwhile; a click on the bar
+    # brings the reader back to qirt, whose position slider has the focus and tells the line.
+    qirt.drop([path])
     qirt.wait_title("一行目の文")
     orca.mark()
     x, y, _, _ = qirt.geometry()
@@ -29,8 +28,6 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     # Orca says the line as the slider's description, once: it was shown while another
     # program had the focus, and is not announced on top.
     back = orca.expect_line_once("the slider and the line on coming back", "一行目の文")
-    source.kill()
-    source.wait()
 
     orca.mark()
     qirt.wheel(5)
