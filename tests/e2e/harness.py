@@ -401,8 +401,9 @@ class Qirt:
         for _ in range(times):
             self.desktop.xdotool("click", str(button))
 
-    def drop(self, paths, source_at=(900, 500)) -> None:
-        """A real drag of paths from another program onto the bar."""
+    def drop(self, paths, source_at=(900, 500), keep_source: bool = False):
+        """A real drag of paths from another program onto the bar. With keep_source the program
+        stays, with the focus, and is returned; otherwise it ends and the focus goes back."""
         argv = [sys.executable, os.path.join(HERE, "dragsource.py"), str(source_at[0]), str(source_at[1])]
         source = self.desktop.start(argv + [os.fsencode(p).hex() for p in paths],
                                     stdout=subprocess.PIPE, text=True)
@@ -422,8 +423,11 @@ class Qirt:
         d.xdotool("mouseup", "1")
         self.released = time.monotonic()  # when the user let go: what a drop is timed from
         said.expect("dropped")
+        if keep_source:
+            return source
         source.kill()
         source.wait()
+        return None
 
     def start_auto_advance(self, fastest: bool = False) -> None:
         """As a user turns it on: the window made taller, a right click below the bar, the

@@ -17,10 +17,17 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     path = harness.write(os.path.join(tmp, "read.txt"),
                          f"一行目の文\r\n二行目の文\r\n{long_line}\r\n最後の行\r\n".encode())
     orca = Orca(desktop)
-    # The drag comes from another program, which has the focus meanwhile; a click on the bar
-    # brings the reader back to qirt, whose position slider has the focus and tells the line.
-    qirt.drop([path])
+    # The drag comes from another program, which keeps the focus, as a file manager does; a
+    # click on the bar brings the reader back to qirt, whose position slider has the focus and
+    # tells the line. qirt is seen to have lost the focus first: a drag faster than any hand
+    # leaves it no time to, and then there is nothing to come back to.
+    events = desktop.events
+    events.mark()
+    source = qirt.drop([path], keep_source=True)
     qirt.wait_title("一行目の文")
+    events.wait(lambda e: e.get("type") == "window:deactivate" and e.get("name") == "qirt",
+                "qirt to lose the focus to the drag source")
+    orca.forget_presented()
     orca.mark()
     x, y, _, _ = qirt.geometry()
     desktop.move(x + 300, y + 13)
@@ -28,6 +35,8 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     # Orca says the line as the slider's description, once: it was shown while another
     # program had the focus, and is not announced on top.
     back = orca.expect_line_once("the slider and the line on coming back", "一行目の文")
+    source.kill()
+    source.wait()
 
     orca.mark()
     qirt.wheel(5)

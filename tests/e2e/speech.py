@@ -27,6 +27,16 @@ AddVoice "ja" "MALE1" "ja"
 """
 
 
+# What Orca 48 logs each time it lets go of the descriptions that it kept.
+FORGOTTEN = "GENERATOR: Clearing cache."
+
+
+def orca_version() -> int:
+    """Orca's major version: it says "43.1" on Debian 12, "Orca version 48.1, ..." on 13."""
+    said = subprocess.run(["orca", "--version"], capture_output=True, text=True, check=True).stdout
+    return int(re.search(r"(\d+)\.\d+", said).group(1))
+
+
 class Orca:
     """A private Orca: its own preferences folder and debug log, where every utterance is
     written, and a private speech-dispatcher that plays nothing. It runs in the test's own
@@ -45,6 +55,7 @@ class Orca:
         env = dict(desktop.env, HOME=self.dir, XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
                    XDG_DATA_HOME=os.path.join(self.dir, "data"), GTK_A11Y="none",
                    PYTHONPATH=os.path.join(harness.HERE, "orca"), QIRT_ORCA_LOG=self.log)
+        self.version = orca_version()
         self.process = desktop.start(["orca", "--user-prefs", os.path.join(self.dir, "prefs"),
                                       "--debug-file", self.log, "--disable", "braille"],
                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -78,6 +89,17 @@ class Orca:
             self.process.kill()
         for pattern in self.leftovers:
             subprocess.run(["pkill", "-f", pattern], check=False)
+
+    def forget_presented(self) -> None:
+        """Waits until Orca has let go of what it keeps of the controls that it presented. Orca
+        48 keeps each control's description for up to 2 s and says when it lets go; a control
+        presented again before then is read with the description that it had, which no user
+        quick enough to meet it would notice as wrong. Orca 43 keeps nothing."""
+        if self.version < 48:
+            return
+        forgotten = self._read().count(FORGOTTEN)
+        harness.wait_for(lambda: self._read().count(FORGOTTEN) > forgotten,
+                         "Orca to let go of what it kept of the controls", give_up=self._seen)
 
     def _read(self) -> str:
         try:
