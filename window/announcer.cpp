@@ -133,20 +133,18 @@ void Announcer::update(QAccessibleEvent* event) const {
 }
 
 void Announcer::announce(QWidget* control, const QString& text) {
+    // A new description is told with its text whichever window has the focus. Screen readers
+    // speak it only for the control that has the focus in the active window, and keep it
+    // otherwise: a line set while another program has the focus (a drop from a file manager,
+    // a tick behind another window) is read with the slider when the user comes back. Kept
+    // from them, Orca 48 would read the slider with the text that it knew before.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    control->setAccessibleDescription(text);
+#else
     {
         const Quiet quiet(*this, control, QAccessible::DescriptionChanged);
         control->setAccessibleDescription(text);
     }
-    // Screen readers speak for the window that has the focus. A text set while another window
-    // has it (a drop from a file manager, a tick behind another program) is read with the
-    // control when the user comes back; asked for now, Orca 48 would say it then a second time.
-    if (!control->isActiveWindow()) {
-        return;
-    }
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent announcement(control, text);
-    QAccessible::updateAccessibility(&announcement);
-#else
     sendDescriptionChange(control, text);
 #endif
 }

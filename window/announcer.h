@@ -37,9 +37,9 @@ public:
         Announcer& announcer_;
     };
 
-    // Sets the accessible description of a control and asks screen readers to speak the new
-    // text, which they do while the control has the focus: through Qt's announcement event
-    // where Qt has it (6.8 and later), and otherwise by a change event of the toolkits' own kind.
+    // Sets the accessible description of a control and tells screen readers the new text, which
+    // they speak while the control has the focus: through Qt's own change event where it carries
+    // the text (6.8 and later), and otherwise by a change event of the other toolkits' kind.
     void announce(QWidget* control, const QString& text);
 
 private:
