@@ -63,12 +63,14 @@ class Orca:
         # the next test's Orca from speaking: it goes when the test does.
         self.leftovers = [self.dir, os.path.join(env["XDG_RUNTIME_DIR"], "speech-dispatcher")]
         atexit.register(self.close)
-        harness.wait_for(lambda: "SPEECH OUTPUT" in self._read(), "Orca to start speaking")
+        harness.wait_for(lambda: "SPEECH OUTPUT" in self._read(), "Orca to start speaking",
+                         give_up=self._seen)
         # Ready once it listens for events (Orca 43 and Orca 48 say so in their own words) and
         # has dealt with the windows that it found: Orca 48 loses track of a dialog that opens
         # while it is still starting, and then waits on the application for good.
         harness.wait_for(lambda: re.search(r"ORCA: Starting (ATSPI registry|Atspi main event loop)",
-                                           self._read()), "Orca to listen for events")
+                                           self._read()), "Orca to listen for events",
+                         give_up=self._seen)
         self._settle()
         self.mark()
 
