@@ -26,6 +26,11 @@ void PositionSlider::setMaximum(std::int64_t m) {
     }
 }
 
+void PositionSlider::reach(std::int64_t p) {
+    position_ = static_cast<int>(std::clamp<std::int64_t>(p, 0, max_));
+    observer_.thumbMoved(position_);
+}
+
 void PositionSlider::userMoved(int p) {
     position_ = std::clamp(p, 0, max_);
     observer_.changed(true);

@@ -37,6 +37,9 @@ public:
     void setMaximum(std::int64_t m);
     // The user moved the slider to p (already inside the range): store and always notify.
     void userMoved(int p);
+    // Code moved it for the user (a find, a go-to): clamps p into the range, stores it and
+    // moves the thumb, without a notification; the caller tells the line as after userMoved.
+    void reach(std::int64_t p);
 
 private:
     Observer& observer_;

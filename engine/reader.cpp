@@ -14,6 +14,7 @@ void Reader::loadLines(LineList fresh) {
         throw Failure::indexOutOfRange(0);
     }
     Lines = std::move(fresh);
+    reached_.reset();
     // To line 0 before the range shrinks, so that no line past the new end is ever asked for.
     setPosition(0);
     showLine(position());
@@ -41,6 +42,7 @@ void Reader::checkLines() {
 void Reader::loseLines() {
     const std::string path = Lines.path();
     Lines = LineList();
+    reached_.reset();
     // The range first: the position follows it to 0, and with the range 0 nothing is shown.
     setMaximum(0);
     show({}, Title::Cause::shown);
@@ -52,9 +54,33 @@ void Reader::trackBarPChange(bool byUser) {
     if (max() == 0) {
         return;
     }
-    show(Lines.lineAt(position()), byUser ? Title::Cause::userMove : Title::Cause::shown);
+    tellLine(Lines.lineAt(position()), byUser);
+}
+
+void Reader::tellLine(std::string_view title, bool byUser) {
+    show(title, byUser ? Title::Cause::userMove : Title::Cause::shown);
     const std::string label = std::to_string(std::int64_t{position()} + 1) + "行目";
     window_.setLabelP(label);
+}
+
+FindFrom Reader::findFrom() const {
+    const std::string_view line = trimmed(Lines.lineAt(position()));
+    if (static_cast<std::int64_t>(line.size()) <= captionCapacity()) {
+        return {position(), -1};
+    }
+    if (reached_ && reached_->place.line == position() && reached_->charOffset == CharOffset) {
+        return {position(), reached_->place.start};
+    }
+    return {position(), CharOffset == 0 ? 0 : CharOffset - 1};
+}
+
+void Reader::reach(const Match& place) {
+    checkLines();
+    slider_.reach(place.line);
+    const std::string_view line = Lines.lineAt(position());
+    CharOffset = place.start + place.length <= captionCapacity() ? 0 : place.start + 1;
+    reached_ = Reached{place, CharOffset};
+    tellLine(CharOffset == 0 ? line : view(trimmed(line)), true);
 }
 
 void Reader::showLine(std::int64_t i) {

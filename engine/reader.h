@@ -1,11 +1,13 @@
 #pragma once
 
+#include "finder.h"
 #include "linelist.h"
 #include "positionslider.h"
 #include "windowport.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +57,16 @@ public:
     // The title shows line i as stored.
     void showLine(std::int64_t i);
 
+    // Where a find from what the bar shows starts: the place found last while the bar still
+    // shows it; else the view's first byte in a line longer than the bar, or the whole line.
+    // Only while lines are loaded.
+    FindFrom findFrom() const;
+    // Shows a place found, or a line gone to, as a move of the position slider by the user
+    // shows a line: the value and thumb, LabelP, the line, its number said first. In a long
+    // line the view starts at the place, unless the place shows whole in the first view.
+    // Loses the lines, as checkLines(), when a page of their file was lost under the find.
+    void reach(const Match& place);
+
     // The wheel delta of one notch of a standard mouse wheel.
     static constexpr int kNotch = 120;
 
@@ -82,6 +94,8 @@ private:
     // The lines are no longer those of their file: they go, the title and LabelP empty, the
     // range and position go to 0, and Failure::cannotOpen(path) is raised.
     [[noreturn]] void loseLines();
+    // The line into the title, its number into LabelP, as the position slider's handler does.
+    void tellLine(std::string_view title, bool byUser);
     bool scrolls(std::int64_t len) const;
     // A line move to p, wrapping forward past the last line to line 0; the title text after it.
     std::string_view moveTo(std::int64_t p);
@@ -94,6 +108,13 @@ private:
     LineList Lines;
     PositionSlider slider_;
     std::int64_t CharOffset = 0;
+    // The place that reach() showed last, and the offset it left: a find goes on from the place
+    // while the bar shows it still.
+    struct Reached {
+        Match place;
+        std::int64_t charOffset = 0;
+    };
+    std::optional<Reached> reached_;
     int outerWidth_ = 800;
     std::string decimalSeparator_ = ".";
 };

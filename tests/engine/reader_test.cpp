@@ -431,3 +431,73 @@ TEST_F(ReaderTest, TimerFailureInATickKeepsTheStepButNotItsTitle) {
 }
 
 } // namespace
+
+namespace {
+
+// A find or a go-to shows its place as a move of the slider by the user shows a line.
+class ReachTest : public ReaderTest {
+protected:
+    void SetUp() override {
+        ReaderTest::SetUp();
+        lines_ = {"zero", "one", longLine() + "needle" + longLine(), "three"};
+        load(lines_);
+    }
+    std::vector<std::string> lines_;
+};
+
+TEST_F(ReachTest, AShortLineShowsWholeWithItsNumberAndThumb) {
+    reader.reach({3, 2, 3});
+    EXPECT_EQ(window.calls, (Calls{"thumb 3", "title three", "labelP 4行目"}));
+    EXPECT_EQ(window.cause, qirt::Title::Cause::userMove);
+    EXPECT_EQ(reader.position(), 3);
+    EXPECT_EQ(reader.charOffset(), 0);
+}
+
+TEST_F(ReachTest, APlacePastTheFirstViewStartsTheView) {
+    reader.reach({2, 200, 6});
+    EXPECT_EQ(reader.charOffset(), 201);
+    EXPECT_EQ(window.title, "needle" + longLine());
+    EXPECT_EQ(window.labelP, "3行目");
+    EXPECT_EQ(window.cause, qirt::Title::Cause::userMove);
+}
+
+TEST_F(ReachTest, APlaceInTheFirstViewLeavesTheLineWhole) {
+    reader.reach({2, 10, 6});
+    EXPECT_EQ(reader.charOffset(), 0);
+    EXPECT_EQ(window.title, lines_[2]);
+}
+
+TEST_F(ReachTest, TheSameLineAgainIsToldAgain) {
+    reader.trackBarPMoved(1);
+    window.calls.clear();
+    reader.reach({1, 0, 3});
+    EXPECT_EQ(window.calls, (Calls{"thumb 1", "title one", "labelP 2行目"}));
+}
+
+TEST_F(ReachTest, AFindGoesOnFromThePlaceWhileTheViewStays) {
+    EXPECT_EQ(reader.findFrom(), (qirt::FindFrom{0, -1})) << "a line that fits the bar";
+    reader.reach({2, 200, 6});
+    EXPECT_EQ(reader.findFrom(), (qirt::FindFrom{2, 200}));
+    reader.reach({2, 10, 6});
+    EXPECT_EQ(reader.findFrom(), (qirt::FindFrom{2, 10})) << "the view at 0, the place at 10";
+    reader.wheelStep(-Reader::kNotch);
+    EXPECT_EQ(reader.findFrom(), (qirt::FindFrom{2, reader.charOffset() - 1})) << "the view's";
+    reader.trackBarPMoved(0);
+    EXPECT_EQ(reader.findFrom(), (qirt::FindFrom{0, -1}));
+}
+
+TEST_F(ReachTest, AutoAdvanceGoesOnFromThePlace) {
+    reader.reach({2, 200, 6});
+    reader.tickStep(10);
+    EXPECT_EQ(reader.position(), 2);
+    EXPECT_EQ(reader.charOffset(), 205);
+}
+
+TEST_F(ReachTest, ANewFileForgetsThePlace) {
+    reader.reach({2, 10, 6});
+    load(lines_);
+    reader.trackBarPMoved(2);
+    EXPECT_EQ(reader.findFrom(), (qirt::FindFrom{2, 0}));
+}
+
+} // namespace
