@@ -465,7 +465,8 @@ class Qirt:
         try:
             code = self.process.wait(timeout=PATIENCE)
         except subprocess.TimeoutExpired:
-            fail(f"qirt did not end within {PATIENCE} s of the close button" + self.seen())
+            fail(f"qirt did not end within {PATIENCE} s of the close button" + self.seen()
+                 + stacks(self.process.pid))
             return -1
         if code != 0:
             # Sanitizer reports, if any, are on its error output.
@@ -564,6 +565,17 @@ def copied_files(folder: str):
         line = f"{target} の行"
         path = write(os.path.join(folder, target.replace("/", "-") + ".txt"), f"{line}\n".encode())
         yield target, form(path), line
+
+
+def stacks(pid: int) -> str:
+    """Where each thread of a program that hangs is, as gdb reads it, for the failure's report."""
+    try:
+        out = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread apply all bt"],
+                             capture_output=True, text=True, timeout=PATIENCE).stdout
+    except (OSError, subprocess.TimeoutExpired) as e:
+        return f"\nno stacks: {e}"
+    threads = [line for line in out.splitlines() if line.startswith(("Thread ", "#"))]
+    return "\nits threads:\n" + "\n".join(line[:200] for line in threads[:200])
 
 
 def write(path: str, data: bytes) -> str:

@@ -266,7 +266,8 @@ def main() -> None:
         except subprocess.TimeoutExpired:
             harness.fail(f"qirt did not end after the close button at {x + w - 15},{y + 13}; its "
                          f"window is at {qirt_rect()}" + events.last()
-                         + "; qirt's error output ends:\n" + harness.read_errors(errors)[-2000:])
+                         + "; qirt's error output ends:\n" + harness.read_errors(errors)[-2000:]
+                         + harness.stacks(qirt_process.pid))
         if code != 0:
             harness.fail(f"exit code {code}: {harness.read_errors(errors)}")
     finally:
