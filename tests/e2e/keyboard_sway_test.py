@@ -5,6 +5,7 @@ first line; Down steps on; files copied to the clipboard (wl-copy, as a file man
 open with Ctrl+V, and plain text opens nothing.
 
 Usage: keyboard_sway_test.py QIRT"""
+import contextlib
 import os
 import subprocess
 import sys
@@ -29,6 +30,19 @@ def main() -> None:
         # taken it, so this one wait is a time.
         subprocess.run(["wtype", "-s", "300", "-d", "30", *args], env=sway.env, check=True,
                        timeout=harness.PATIENCE)
+
+    @contextlib.contextmanager
+    def held_keys(*args):
+        # wtype's virtual keyboard goes when wtype ends, and sway then takes the focus from
+        # qirt: Orca drops what qirt says after that. So the keyboard stays, as a real one does,
+        # until what the keys made qirt say was heard.
+        typing = subprocess.Popen(["wtype", "-s", "300", "-d", "30", *args,
+                                   "-s", str(harness.PATIENCE * 4 * 1000)], env=sway.env)
+        try:
+            yield
+        finally:
+            typing.terminate()
+            typing.wait()
 
     def copy(target: str, data: bytes) -> None:
         # wl-copy stays behind, owning the clipboard, as a file manager does after a copy.
@@ -56,22 +70,22 @@ def main() -> None:
         spoken["Ctrl+O, the name, Return"] = orca.spoken()
 
         orca.mark()
-        keys("-k", "Down")
-        harness.wait_for(lambda: bar.name == "次の行", lambda: f"the next line, last {bar.name!r}")
-        spoken["Down"] = orca.expect_once("the next line", "2行目 次の行")
+        with held_keys("-k", "Down"):
+            harness.wait_for(lambda: bar.name == "次の行", lambda: f"the next line, last {bar.name!r}")
+            spoken["Down"] = orca.expect_once("the next line", "2行目 次の行")
 
         for target, data, line in harness.copied_files(folder):
             copy(target, data)
             orca.mark()
-            keys("-M", "ctrl", "v", "-m", "ctrl")
-            harness.wait_for(lambda: bar.name == line, lambda: f"{line!r}, last {bar.name!r}")
-            spoken[f"Ctrl+V with {target}"] = orca.expect_once("the pasted file's first line", line)
+            with held_keys("-M", "ctrl", "v", "-m", "ctrl"):
+                harness.wait_for(lambda: bar.name == line, lambda: f"{line!r}, last {bar.name!r}")
+                spoken[f"Ctrl+V with {target}"] = orca.expect_once("the pasted file's first line", line)
 
         copy("text/plain;charset=utf-8", os.fsencode(first))
         orca.mark()
-        keys("-M", "ctrl", "v", "-m", "ctrl")
-        orca.expect("that the clipboard holds no files",
-                    lambda s: "クリップボードにファイルがありません" in s)
+        with held_keys("-M", "ctrl", "v", "-m", "ctrl"):
+            orca.expect("that the clipboard holds no files",
+                        lambda s: "クリップボードにファイルがありません" in s)
         spoken["Ctrl+V with text"] = orca.spoken()
         if harness.error_box_text() is not None:
             harness.fail(f"an error box is open: {harness.error_box_text()!r}")
