@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "frameedges.h"
 #include "intervaltimer.h"
+#include "searchjob.h"
 #include "titlebar.h"
 #include "ui_tformqirt.h"
 
@@ -68,6 +69,15 @@ const QString kHowToOpen =
     QStringLiteral("Ctrl+O でファイルを開きます。ファイルマネージャーでコピーしたファイルは "
                    "Ctrl+V で開きます。");
 
+// What a find or a go-to that comes to nothing says.
+const QString kNotFound = QStringLiteral("見つかりません");
+const QString kUnwritable = QStringLiteral("見つかりません (この文字コードで書けない文字があります)");
+const QString kNotALine = QStringLiteral("行番号か、50% のような割合を入れてください");
+const QString kNoLines = QStringLiteral("ファイルが開かれていません");
+
+// How long a find runs before the pointer shows that it is busy.
+constexpr int kBusyPointerAfterMs = 100;
+
 // When the text engine is readied for the first line: the window is on screen by then.
 constexpr int kPrepareTextAfterMs = 50;
 
@@ -77,7 +87,9 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::TFormQIRT>()),
       errors_(applicationTitle), reader_(*this),
       drops_(loader_, [this](const std::vector<std::string>& names) { WMDropFiles(names); }),
-      chooseFile_(chooseInFileDialog), PopupMenu1(new QMenu(this)), prepareText_(new QTimer(this)),
+      chooseFile_(chooseInFileDialog), PopupMenu1(new QMenu(this)),
+      findField_(new FindField(this)), search_(new SearchJob(this)),
+      busyPointer_(new QTimer(this)), prepareText_(new QTimer(this)),
       Timer1(timer != nullptr ? timer : new IntervalTimer),
       ApplicationEvents1(new ApplicationEvents(
           this, [this](QObject* r, QEvent* e) { return ApplicationEvents1Message(r, e); })) {
@@ -106,6 +118,26 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     auto* pasteKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), this);
     connect(pasteKey, &QShortcut::activated, this, &TFormQIRT::pasteFiles);
     setAccessibleDescription(kHowToOpen);
+    // Additions for finding one's place: the find field, the go-to field, the find again.
+    const auto addKey = [this](QKeySequence key, auto&& slot) {
+        connect(new QShortcut(key, this), &QShortcut::activated, this, slot);
+    };
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFindField(FindField::Mode::find); });
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { openFindField(FindField::Mode::goTo); });
+    addKey(QKeySequence(Qt::Key_F3), [this] { findAgain(qirt::Direction::forward); });
+    addKey(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findAgain(qirt::Direction::backward); });
+    connect(findField_, &FindField::submitted, this, &TFormQIRT::submitFind);
+    connect(findField_, &FindField::closed, this, &TFormQIRT::closeFindField);
+    connect(search_, &SearchJob::found, this, &TFormQIRT::showFound);
+    connect(search_, &SearchJob::notFound, this, [this] {
+        cancelFind();
+        sayFindStatus(kNotFound);
+    });
+    busyPointer_->setSingleShot(true);
+    connect(busyPointer_, &QTimer::timeout, this, [this] {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        busyShown_ = true;
+    });
 
     connect(Timer1, &IntervalTimer::timeout, this, &TFormQIRT::Timer1Timer);
     connect(&loader_, &FileLoader::fileWanted, this, &TFormQIRT::letFileGoIfWanted);
@@ -183,7 +215,91 @@ void TFormQIRT::dropEvent(QDropEvent* event) {
     drops_.take(std::move(names));
 }
 
+void TFormQIRT::openFindField(FindField::Mode mode) {
+    findField_->setGeometry(ui_->Bar->textRect());
+    findField_->open(mode);
+}
+
+void TFormQIRT::closeFindField() {
+    cancelFind();
+    findField_->hide();
+    ui_->TrackBarP->setFocus();
+}
+
+void TFormQIRT::submitFind(qirt::Direction direction) {
+    if (findField_->mode() == FindField::Mode::goTo) {
+        goTo(findField_->text());
+    } else {
+        startFind(findField_->text(), direction);
+    }
+}
+
+void TFormQIRT::findAgain(qirt::Direction direction) {
+    startFind(lastQuery_, direction);
+}
+
+void TFormQIRT::startFind(const QString& typed, qirt::Direction direction) {
+    if (typed.isEmpty() || loader_.busy()) {
+        return;
+    }
+    lastQuery_ = typed;
+    lastDirection_ = direction;
+    const qirt::LineList& lines = reader_.lines();
+    if (lines.count() == 0) {
+        sayFindStatus(kNoLines);
+        return;
+    }
+    std::optional<qirt::Query> query;
+    guarded(errors_, [&] { query = qirt::Query::inEncoding(typed.toStdString(), lines.encoding()); });
+    if (!query) {
+        sayFindStatus(kUnwritable);
+        return;
+    }
+    findField_->setStatus({});
+    search_->start(lines, std::move(*query), reader_.findFrom(), direction);
+    busyPointer_->start(kBusyPointerAfterMs);
+}
+
+void TFormQIRT::goTo(const QString& typed) {
+    if (typed.trimmed().isEmpty()) {
+        return;
+    }
+    const std::optional<std::int64_t> line =
+        qirt::goToLine(typed.toStdString(), reader_.lines().count());
+    if (!line) {
+        sayFindStatus(reader_.lines().count() == 0 ? kNoLines : kNotALine);
+        return;
+    }
+    cancelFind();
+    findField_->setStatus({});
+    guarded(errors_, [&] { reader_.reach({*line, 0, 0}); });
+}
+
+void TFormQIRT::showFound(const qirt::Match& place) {
+    cancelFind();
+    guarded(errors_, [&] { reader_.reach(place); });
+}
+
+void TFormQIRT::sayFindStatus(const QString& status) {
+    if (findField_->isVisible()) {
+        findField_->setStatus(status);
+    }
+    // Said by the control that has the focus, which screen readers speak for.
+    announcer_.announce(findField_->hasFocus() ? static_cast<QWidget*>(findField_)
+                                               : ui_->TrackBarP,
+                        status);
+}
+
+void TFormQIRT::cancelFind() {
+    search_->cancel();
+    busyPointer_->stop();
+    if (std::exchange(busyShown_, false)) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
 void TFormQIRT::openFile() {
+    cancelFind();
     const QString chosen = chooseFile_(this);
     // Back from the dialog as from an error box: the window active, with the focus on the
     // position slider, which tells the lines; a screen reader speaks only for the focus.
@@ -201,6 +317,7 @@ void TFormQIRT::openFile() {
 }
 
 void TFormQIRT::pasteFiles() {
+    cancelFind();
     std::vector<std::string> names;
     guarded(errors_, [&names] { names = copiedNames(QGuiApplication::clipboard()->mimeData()); });
     if (names.empty()) {
@@ -211,6 +328,7 @@ void TFormQIRT::pasteFiles() {
 }
 
 void TFormQIRT::WMDropFiles(const std::vector<std::string>& names) {
+    cancelFind();
     guarded(errors_, [&] {
         for (const std::string& name : names) {
             struct stat st {};
@@ -223,7 +341,17 @@ void TFormQIRT::WMDropFiles(const std::vector<std::string>& names) {
 }
 
 void TFormQIRT::letFileGoIfWanted() {
+    if (!reader_.lines().fileWanted()) {
+        return;
+    }
+    // The lines are copied while nothing reads them; a find under way goes on afterwards from
+    // where it began, over the same lines, or stops with them when they are lost.
+    const bool finding = search_->busy();
+    cancelFind();
     guarded(errors_, [this] { loader_.letFileGoIfWanted(reader_); });
+    if (finding) {
+        startFind(lastQuery_, lastDirection_);
+    }
 }
 
 void TFormQIRT::checkLines() {
@@ -232,6 +360,7 @@ void TFormQIRT::checkLines() {
     if (loader_.state() == FileLoader::State::LettingGo) {
         return;
     }
+    cancelFind();
     guarded(errors_, [this] { reader_.checkLines(); });
 }
 
@@ -247,6 +376,7 @@ void TFormQIRT::afterLoading() {
 }
 
 void TFormQIRT::closeEvent(QCloseEvent* event) {
+    cancelFind();
     // A read under way ends first; the window closes right after it.
     if (loader_.busy()) {
         closeDue_ = true;
@@ -266,6 +396,7 @@ void TFormQIRT::showEvent(QShowEvent* event) {
 
 void TFormQIRT::resizeEvent(QResizeEvent* event) {
     ui_->Bar->setGeometry(0, 0, width(), TitleBar::kHeight);
+    findField_->setGeometry(ui_->Bar->textRect());
     ui_->ClientArea->setGeometry(0, TitleBar::kHeight, width(),
                                  std::max(0, height() - TitleBar::kHeight));
     reader_.outerWidthChanged(outerWidth());
@@ -377,6 +508,10 @@ void TFormQIRT::speakTitle(const qirt::Title& title) {
             : ui_->Bar->text();
     if (ui_->TrackBarP->accessibleDescription() != spoken) {
         announcer_.announce(ui_->TrackBarP, spoken);
+    }
+    // While the find field has the focus, it says the line that a find reached.
+    if (findField_->hasFocus()) {
+        announcer_.announce(findField_, spoken);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "dropqueue.h"
 #include "errordisplay.h"
 #include "fileloader.h"
+#include "findfield.h"
 #include "reader.h"
 #include "wheelaccumulator.h"
 #include "windowport.h"
@@ -27,6 +28,7 @@ namespace qirt::window {
 
 class ApplicationEvents;
 class IntervalTimer;
+class SearchJob;
 class TitleBar;
 
 // The one window: a bar that shows the current line, and below it, once the window is made
@@ -72,6 +74,12 @@ public:
     // Ctrl+V: files that a file manager copied to the clipboard, taken as one drop of their
     // names, in their order. Anything else on the clipboard opens nothing.
     void pasteFiles();
+    // Ctrl+F and Ctrl+G: the find field, for a text or a line number, in place of the line.
+    void openFindField(FindField::Mode mode);
+    // F3 and Shift+F3: the last text found, again, without the field.
+    void findAgain(qirt::Direction direction);
+    FindField* findField() const { return findField_; }
+    SearchJob* searchJob() const { return search_; }
     // From now on, large files are mapped under a lease whose break comes as signal
     // (FileLoader::watchLeaseBreaks).
     void watchLeaseBreaks(int signal) { loader_.watchLeaseBreaks(signal); }
@@ -110,6 +118,16 @@ private:
     void acceptFileDrag(QDropEvent* event);
     void readDecimalSeparator();
 
+    // A request from the find field: a text to find, or a line to go to.
+    void submitFind(qirt::Direction direction);
+    void startFind(const QString& typed, qirt::Direction direction);
+    void goTo(const QString& typed);
+    void showFound(const qirt::Match& place);
+    // Tells what came of a find, in the field where it is open and to screen readers.
+    void sayFindStatus(const QString& status);
+    // Ends a find under way, before anything that changes or lets go of the lines.
+    void cancelFind();
+    void closeFindField();
     // The window's outer width in pixels, as resizing or maximising has left it.
     int outerWidth() const;
     int speed() const;
@@ -140,6 +158,14 @@ private:
     bool tickDue_ = false;
     bool closeDue_ = false;
     QMenu* PopupMenu1;
+    FindField* findField_;
+    SearchJob* search_;
+    // Shows the busy pointer once a find has taken a tenth of a second.
+    QTimer* busyPointer_;
+    bool busyShown_ = false;
+    // The last text looked for and which way, for F3 and for a find that a writer cut short.
+    QString lastQuery_;
+    qirt::Direction lastDirection_ = qirt::Direction::forward;
     // Readies the bar's text engine once the window is on screen.
     QTimer* prepareText_;
     IntervalTimer* Timer1;

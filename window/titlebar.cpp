@@ -84,6 +84,10 @@ void TitleBar::decode() {
     update();
 }
 
+QRect TitleBar::textRect() const {
+    return {kTextLeft, 0, std::max(0, textRight() - kTextLeft), height()};
+}
+
 int TitleBar::textRight() const {
     return minimize_->x() - 4;
 }
@@ -109,9 +113,9 @@ void TitleBar::paintEvent(QPaintEvent*) {
     icon.paint(&painter, QRect(5, (height() - kIconSize) / 2, kIconSize, kIconSize));
     painter.setPen(palette().color(QPalette::WindowText));
     // Cut at the right where it does not fit, with no ellipsis.
-    const QRect textRect(kTextLeft, 0, std::max(0, textRight() - kTextLeft), height());
-    painter.setClipRect(textRect);
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+    const QRect shown = textRect();
+    painter.setClipRect(shown);
+    painter.drawText(shown, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
 }
 
 void TitleBar::resizeEvent(QResizeEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -37,6 +38,8 @@ public:
     // Shows the bytes of a line, decoded from its file's encoding; the same text again
     // changes nothing at all.
     void setTitle(std::string_view bytes, const qirt::Encoding& encoding);
+    // Where the line shows: between the icon and the buttons.
+    QRect textRect() const;
     // The line as far as it can show (also the bar's accessible name).
     const QString& text() const { return text_; }
     // How many times the text changed; tests check that an equal title is no change.
