@@ -1,0 +1,51 @@
+// Loads a file as a drop does and times one find through it, from the first line on, as
+// Return in the find field asks: the engine's part of a find, for comparing with grep.
+// Usage: find FILE QUERY [back]   ->   seconds, and the place found or "none"
+#include "finder.h"
+#include "linelist.h"
+#include "lostpages.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: find FILE QUERY [back]\n");
+        return 2;
+    }
+    const int leaseSignal = SIGRTMIN;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, leaseSignal);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    qirt::LostPages::install();
+    try {
+        const qirt::LineList lines = qirt::LineList::map(argv[1], leaseSignal);
+        const std::optional<qirt::Query> query = qirt::Query::inEncoding(argv[2], lines.encoding());
+        if (!query) {
+            std::printf("-\tthe file's encoding cannot write the query\n");
+            return 1;
+        }
+        const auto direction = argc > 3 && std::strcmp(argv[3], "back") == 0
+                                   ? qirt::Direction::backward
+                                   : qirt::Direction::forward;
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<qirt::Match> place = qirt::find(lines, *query, {0, -1}, direction);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (place) {
+            std::printf("%.4f\tline %lld, byte %lld\n", took, static_cast<long long>(place->line),
+                        static_cast<long long>(place->start));
+        } else {
+            std::printf("%.4f\tnone\n", took);
+        }
+    } catch (const std::exception& e) {
+        std::printf("-\t%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
