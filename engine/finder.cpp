@@ -67,9 +67,9 @@ class Search {
 public:
     Search(const LineList& lines, const Query& query, const std::atomic<bool>* stop)
         : lines_(lines), query_(query), stop_(stop) {
-        const std::string_view first = lines.lineAt(0);
+        const std::string_view firstLine = lines.lineAt(0);
         const std::string_view lastLine = lines.lineAt(lines.count() - 1);
-        begin_ = first.data();
+        begin_ = firstLine.data();
         end_ = lastLine.data() + lastLine.size();
     }
 
@@ -83,8 +83,9 @@ public:
                 return nullptr;
             }
             const char* blockEnd = block + std::min(kBlock, to - block);
-            if (const char* p = scanForward(query_, block, blockEnd, end_,
-                                            [this](const char* c) { return accepted(c); })) {
+            const char* p = scanForward(query_, block, blockEnd, end_,
+                                        [this](const char* c) { return accepted(c); });
+            if (p != nullptr) {
                 return p;
             }
         }
@@ -170,9 +171,8 @@ std::optional<Query> Query::inEncoding(std::string_view typed, const Encoding& e
     } else {
         // The typed text is valid UTF-8: what fails here is a character the encoding lacks.
         Conversion conversion("UTF-8", encoding.name);
-        if (conversion.convert(typed, bytes, "", [](std::string_view, std::size_t) {
-                return std::size_t{1};
-            }) != 0) {
+        if (conversion.convert(typed, bytes, "",
+                               [](std::string_view, std::size_t) { return std::size_t{1}; }) != 0) {
             return std::nullopt;
         }
     }

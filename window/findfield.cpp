@@ -25,10 +25,10 @@ void FindField::open(Mode mode) {
         kept_[index(mode_)] = text();
     }
     mode_ = mode;
-    const bool find = mode == Mode::find;
-    setAccessibleName(find ? QStringLiteral("検索") : QStringLiteral("行へ移動"));
-    setPlaceholderText(find ? QStringLiteral("検索する文字列 (Enter: 次, Shift+Enter: 前)")
-                            : QStringLiteral("行番号、または 50% のような割合"));
+    const bool finding = mode == Mode::find;
+    setAccessibleName(finding ? QStringLiteral("検索") : QStringLiteral("行へ移動"));
+    setPlaceholderText(finding ? QStringLiteral("検索する文字列 (Enter: 次, Shift+Enter: 前)")
+                               : QStringLiteral("行番号、または 50% のような割合"));
     setText(kept_[index(mode)]);
     setStatus({});
     selectAll();
@@ -54,7 +54,7 @@ void FindField::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
         kept_[index(mode_)] = text();
         emit submitted(event->modifiers().testFlag(Qt::ShiftModifier) ? qirt::Direction::backward
-                                                                        : qirt::Direction::forward);
+                                                                      : qirt::Direction::forward);
         return;
     case Qt::Key_Escape:
         kept_[index(mode_)] = text();

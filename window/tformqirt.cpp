@@ -71,7 +71,8 @@ const QString kHowToOpen =
 
 // What a find or a go-to that comes to nothing says.
 const QString kNotFound = QStringLiteral("見つかりません");
-const QString kUnwritable = QStringLiteral("見つかりません (この文字コードで書けない文字があります)");
+const QString kUnwritable =
+    QStringLiteral("見つかりません (この文字コードで書けない文字があります)");
 const QString kNotALine = QStringLiteral("行番号か、50% のような割合を入れてください");
 const QString kNoLines = QStringLiteral("ファイルが開かれていません");
 
@@ -87,9 +88,8 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::TFormQIRT>()),
       errors_(applicationTitle), reader_(*this),
       drops_(loader_, [this](const std::vector<std::string>& names) { WMDropFiles(names); }),
-      chooseFile_(chooseInFileDialog), PopupMenu1(new QMenu(this)),
-      findField_(new FindField(this)), search_(new SearchJob(this)),
-      busyPointer_(new QTimer(this)), prepareText_(new QTimer(this)),
+      chooseFile_(chooseInFileDialog), PopupMenu1(new QMenu(this)), findField_(new FindField(this)),
+      search_(new SearchJob(this)), busyPointer_(new QTimer(this)), prepareText_(new QTimer(this)),
       Timer1(timer != nullptr ? timer : new IntervalTimer),
       ApplicationEvents1(new ApplicationEvents(
           this, [this](QObject* r, QEvent* e) { return ApplicationEvents1Message(r, e); })) {
@@ -119,7 +119,7 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     connect(pasteKey, &QShortcut::activated, this, &TFormQIRT::pasteFiles);
     setAccessibleDescription(kHowToOpen);
     // Additions for finding one's place: the find field, the go-to field, the find again.
-    const auto addKey = [this](QKeySequence key, auto&& slot) {
+    const auto addKey = [this](const QKeySequence& key, auto&& slot) {
         connect(new QShortcut(key, this), &QShortcut::activated, this, slot);
     };
     addKey(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFindField(FindField::Mode::find); });
@@ -250,7 +250,8 @@ void TFormQIRT::startFind(const QString& typed, qirt::Direction direction) {
         return;
     }
     std::optional<qirt::Query> query;
-    guarded(errors_, [&] { query = qirt::Query::inEncoding(typed.toStdString(), lines.encoding()); });
+    guarded(errors_,
+            [&] { query = qirt::Query::inEncoding(typed.toStdString(), lines.encoding()); });
     if (!query) {
         sayFindStatus(kUnwritable);
         return;
@@ -285,8 +286,7 @@ void TFormQIRT::sayFindStatus(const QString& status) {
         findField_->setStatus(status);
     }
     // Said by the control that has the focus, which screen readers speak for.
-    announcer_.announce(findField_->hasFocus() ? static_cast<QWidget*>(findField_)
-                                               : ui_->TrackBarP,
+    announcer_.announce(findField_->hasFocus() ? static_cast<QWidget*>(findField_) : ui_->TrackBarP,
                         status);
 }
 

@@ -69,9 +69,9 @@ protected:
 const std::string kLong = std::string(300, 'x') + "QZ中" + std::string(20, 'y');
 const std::vector<std::string> kPlaces = {
     "at the start QZ中", // 0
-    kLong,                // 1
-    "line end QZ中",      // 2
-    "nothing here",       // 3
+    kLong,               // 1
+    "line end QZ中",     // 2
+    "nothing here",      // 3
 };
 
 struct PlaceCase {
@@ -122,8 +122,9 @@ TEST_P(FindPlaces, FindsTheNextPlaceInTheFilesEncoding) {
     expected.length = static_cast<std::int64_t>(query->size());
     if (c.atTheEnd) {
         expected.line = lines.count() - 1;
-        expected.start = static_cast<std::int64_t>(qirt::trimmed(lines.lineAt(expected.line)).size()) -
-                         expected.length;
+        expected.start =
+            static_cast<std::int64_t>(qirt::trimmed(lines.lineAt(expected.line)).size()) -
+            expected.length;
     }
     EXPECT_EQ(qirt::find(lines, *query, c.from, c.direction), std::optional<Match>(expected));
 }
@@ -283,20 +284,18 @@ TEST_P(GoToLine, ReadsTheLineAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Typed, GoToLine,
-    testing::Values(GoTo{"FirstLine", "1", 100, 0}, GoTo{"LineCountedFromOne", "42", 100, 41},
-                    GoTo{"ZeroClampsToTheFirst", "0", 100, 0},
-                    GoTo{"PastTheEndClampsToTheLast", "1000", 100, 99},
-                    GoTo{"HugeNumberClamps", "99999999999999999999999", 100, 99},
-                    GoTo{"ZeroPercentIsTheFirst", "0%", 101, 0},
-                    GoTo{"HundredPercentIsTheLast", "100%", 101, 100},
-                    GoTo{"HalfWay", "50%", 101, 50}, GoTo{"PastAHundredPercent", "250%", 101, 100},
-                    GoTo{"FullWidthDigits", "４２", 100, 41},
-                    GoTo{"FullWidthPercent", "５０％", 101, 50},
-                    GoTo{"SpacesAround", " 7 ", 100, 6}, GoTo{"Empty", "", 100, std::nullopt},
-                    GoTo{"Letters", "abc", 100, std::nullopt},
-                    GoTo{"Negative", "-5", 100, std::nullopt},
-                    GoTo{"PercentAlone", "%", 100, std::nullopt},
-                    GoTo{"NoLines", "1", 0, std::nullopt}),
+    testing::Values(
+        GoTo{"FirstLine", "1", 100, 0}, GoTo{"LineCountedFromOne", "42", 100, 41},
+        GoTo{"ZeroClampsToTheFirst", "0", 100, 0},
+        GoTo{"PastTheEndClampsToTheLast", "1000", 100, 99},
+        GoTo{"HugeNumberClamps", "99999999999999999999999", 100, 99},
+        GoTo{"ZeroPercentIsTheFirst", "0%", 101, 0},
+        GoTo{"HundredPercentIsTheLast", "100%", 101, 100}, GoTo{"HalfWay", "50%", 101, 50},
+        GoTo{"PastAHundredPercent", "250%", 101, 100}, GoTo{"FullWidthDigits", "４２", 100, 41},
+        GoTo{"FullWidthPercent", "５０％", 101, 50}, GoTo{"SpacesAround", " 7 ", 100, 6},
+        GoTo{"Empty", "", 100, std::nullopt}, GoTo{"Letters", "abc", 100, std::nullopt},
+        GoTo{"Negative", "-5", 100, std::nullopt}, GoTo{"PercentAlone", "%", 100, std::nullopt},
+        GoTo{"NoLines", "1", 0, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

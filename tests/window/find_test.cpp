@@ -84,7 +84,7 @@ void FindTest::returnFindsOnAndShiftReturnBack() {
     QCOMPARE(w.form->reader().position(), 10);
     QTest::keyClick(w.field(), Qt::Key_Return, Qt::ShiftModifier);
     w.settle();
-    QCOMPARE(w.form->reader().position(), 70); // round past the first line
+    QCOMPARE(w.form->reader().position(), 70);           // round past the first line
     QCOMPARE(w.field()->text(), QStringLiteral("MARK")); // the query stays
 }
 
