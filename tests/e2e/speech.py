@@ -82,6 +82,10 @@ class Orca:
             size = os.path.getsize(self.log)
             time.sleep(quiet)
 
+    def quiet(self) -> None:
+        """Waits until Orca has said what it had to, such as the echo of the keys typed."""
+        self._settle(quiet=0.5)
+
     def close(self) -> None:
         # Asked to end first, so that Orca writes out the end of its log for whoever reads it.
         self.process.terminate()

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Finding one's place with the keyboard alone, with a screen reader: Ctrl+F, a word typed
+(either case), Return finds it and Orca says the line with its number; Return goes on and Shift+Return
+back; a text that is not there says so and moves nothing; Esc closes the field, and F3 finds
+again without it; Ctrl+G goes to a line."""
+import os
+import tempfile
+
+import pyatspi
+
+import harness
+from speech import Orca
+
+
+def line(i: int) -> str:
+    return f"{i}番目の行、栞 Mark を挟んだ所" if i in (50, 150) else f"{i}番目の行の本文です"
+
+
+def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
+    tmp = tempfile.mkdtemp(prefix="qirt-find-")
+    path = harness.write(os.path.join(tmp, "book.txt"),
+                         "".join(line(i) + "\n" for i in range(200)).encode())
+    orca = Orca(desktop)
+    events = desktop.events
+    spoken = {}
+    events.mark()
+    qirt.drop([path])
+    qirt.wait_title(line(0))
+    # The drag came from another program; a click on the bar brings the user back to qirt, if
+    # the window manager has not already.
+    x, y = qirt.bar_point()
+    desktop.move(x, y)
+    desktop.xdotool("click", "1")
+
+    def qirt_active() -> bool:
+        activations = [e.get("name") for e in events.since() if e.get("type") == "window:activate"]
+        return bool(activations) and activations[-1] == "qirt"
+
+    harness.wait_for(qirt_active, "qirt to be the active window", give_up=events.last)
+
+    def field_text() -> str:
+        field = harness.find_accessible(lambda n: n.getRoleName() == "text")
+        return field.queryText().getText(0, -1) if field is not None else None
+
+    def type_in_field(text: str) -> None:
+        desktop.xdotool("key", "ctrl+a", "BackSpace")
+        desktop.xdotool("type", text)
+        harness.wait_for(lambda: field_text() == text,
+                         lambda: f"the field to hold {text!r}, not {field_text()!r}")
+        orca.quiet()  # the echo of the keys typed
+
+    events.mark()
+    desktop.xdotool("key", "ctrl+f")
+    events.wait_focus("text", "検索")
+    type_in_field("mark")
+    orca.mark()
+    desktop.xdotool("key", "Return")
+    qirt.wait_title(line(50))
+    spoken["Return"] = orca.expect_once("the line found, its number first", f"51行目 {line(50)}")
+
+    orca.mark()
+    desktop.xdotool("key", "Return")
+    qirt.wait_title(line(150))
+    spoken["Return again"] = orca.expect_once("the next place", f"151行目 {line(150)}")
+
+    orca.mark()
+    desktop.xdotool("key", "shift+Return")
+    qirt.wait_title(line(50))
+    spoken["Shift+Return"] = orca.expect_once("the place before", f"51行目 {line(50)}")
+
+    events.mark()
+    desktop.xdotool("key", "Escape")
+    events.wait_focus("slider")
+    if harness.find_accessible(lambda n: n.getRoleName() == "text"
+                               and n.getState().contains(pyatspi.STATE_SHOWING)) is not None:
+        harness.fail(f"the field still shows after Esc, holding {field_text()!r}")
+    orca.mark()
+    desktop.xdotool("key", "F3")
+    qirt.wait_title(line(150))
+    spoken["Esc, F3"] = orca.expect_once("the next place, found again", f"151行目 {line(150)}")
+
+    events.mark()
+    desktop.xdotool("key", "ctrl+f")
+    events.wait_focus("text", "検索")
+    type_in_field("absent")
+    orca.mark()
+    desktop.xdotool("key", "Return")
+    orca.expect("that nothing was found", lambda s: "見つかりません" in s)
+    spoken["Return, not found"] = orca.spoken()
+    if qirt.title() != line(150):
+        harness.fail(f"a find that found nothing moved the bar to {qirt.title()!r}")
+
+    events.mark()
+    desktop.xdotool("key", "Escape")
+    events.wait_focus("slider")
+
+    events.mark()
+    desktop.xdotool("key", "ctrl+g")
+    events.wait_focus("text", "行へ移動")
+    type_in_field("100")
+    orca.mark()
+    desktop.xdotool("key", "Return")
+    qirt.wait_title(line(99))
+    spoken["Ctrl+G 100"] = orca.expect_once("the line gone to", f"100行目 {line(99)}")
+    qirt.no_error_box()
+
+    for what, said in spoken.items():
+        print(f"spoken after {what}: {said!r}", flush=True)
+
+
+if __name__ == "__main__":
+    harness.run(test)
