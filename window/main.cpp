@@ -10,21 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 // Qt's Wayland client can wait for good, as the application is torn down, on its own event
 // thread, blocked on a read that the main thread began and never ended: seen under sway on
 // Debian 12, the window gone and the process left. By then the window is closed and its file
 // let go, and nothing is left to save, so on Wayland the process ends without that teardown.
+// The sanitizer build's leak check, which needs the teardown, is left to the runs under X11,
+// which run the same code.
 [[noreturn]] void endWithoutTeardown(int code) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The leak check that the exit would run; what Qt still holds is reachable, not leaked.
-    __lsan_do_leak_check();
-#endif
     std::fflush(nullptr);
     std::_Exit(code);
 }
