@@ -56,28 +56,33 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     orca.mark()
     desktop.xdotool("key", "Return")
     qirt.wait_title(line(50))
-    spoken["Return"] = orca.expect_once("the line found, its number first", f"51行目 {line(50)}")
+    spoken["Return"] = orca.expect_line_once("the line found, its number first", f"51行目 {line(50)}")
 
     orca.mark()
     desktop.xdotool("key", "Return")
     qirt.wait_title(line(150))
-    spoken["Return again"] = orca.expect_once("the next place", f"151行目 {line(150)}")
+    spoken["Return again"] = orca.expect_line_once("the next place", f"151行目 {line(150)}")
 
     orca.mark()
     desktop.xdotool("key", "shift+Return")
     qirt.wait_title(line(50))
-    spoken["Shift+Return"] = orca.expect_once("the place before", f"51行目 {line(50)}")
+    spoken["Shift+Return"] = orca.expect_line_once("the place before", f"51行目 {line(50)}")
 
     events.mark()
+    orca.mark()
     desktop.xdotool("key", "Escape")
     events.wait_focus("slider")
+    # Orca says the slider as the focus comes back to it; a line found before it has done so
+    # would be said twice, with the slider and on its own.
+    orca.expect("the slider, back in focus", lambda s: any("位置" in u for u in s))
+    orca.quiet()
     if harness.find_accessible(lambda n: n.getRoleName() == "text"
                                and n.getState().contains(pyatspi.STATE_SHOWING)) is not None:
         harness.fail(f"the field still shows after Esc, holding {field_text()!r}")
     orca.mark()
     desktop.xdotool("key", "F3")
     qirt.wait_title(line(150))
-    spoken["Esc, F3"] = orca.expect_once("the next place, found again", f"151行目 {line(150)}")
+    spoken["Esc, F3"] = orca.expect_line_once("the next place, found again", f"151行目 {line(150)}")
 
     events.mark()
     desktop.xdotool("key", "ctrl+f")
@@ -101,7 +106,7 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     orca.mark()
     desktop.xdotool("key", "Return")
     qirt.wait_title(line(99))
-    spoken["Ctrl+G 100"] = orca.expect_once("the line gone to", f"100行目 {line(99)}")
+    spoken["Ctrl+G 100"] = orca.expect_line_once("the line gone to", f"100行目 {line(99)}")
     qirt.no_error_box()
 
     for what, said in spoken.items():
