@@ -12,9 +12,10 @@ void SearchJob::start(const qirt::LineList& lines, qirt::Query query, qirt::Find
     query_ = std::move(query);
     const std::uint64_t run = ++runs_;
     worker_ = std::thread([this, &lines, from, direction, run] {
-        std::optional<qirt::Match> result = qirt::find(lines, query_, from, direction, &stop_);
-        QMetaObject::invokeMethod(
-            this, [this, run, result] { finish(run, result); }, Qt::QueuedConnection);
+        // Read on the window's thread only after the join, which orders the write before it.
+        result_ = qirt::find(lines, query_, from, direction, &stop_);
+        QMetaObject::invokeMethod(this, "finish", Qt::QueuedConnection,
+                                  Q_ARG(quint64, quint64{run}));
     });
 }
 
@@ -28,13 +29,13 @@ void SearchJob::cancel() {
     ++runs_;
 }
 
-void SearchJob::finish(std::uint64_t run, std::optional<qirt::Match> result) {
+void SearchJob::finish(quint64 run) {
     if (run != runs_) {
         return;
     }
     worker_.join();
-    if (result) {
-        emit found(*result);
+    if (result_) {
+        emit found(*result_);
     } else {
         emit notFound();
     }

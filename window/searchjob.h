@@ -40,13 +40,15 @@ signals:
     void notFound();
 
 private:
-    void finish(std::uint64_t run, std::optional<qirt::Match> result);
+    // The find numbered run has ended; a stale number (a cancelled find's) reports nothing.
+    Q_INVOKABLE void finish(quint64 run);
 
     std::thread worker_;
     std::atomic<bool> stop_{false};
     // Counts the finds started, so that the report of a cancelled one is known as stale.
     std::uint64_t runs_ = 0;
     qirt::Query query_;
+    std::optional<qirt::Match> result_;
 };
 
 } // namespace qirt::window
