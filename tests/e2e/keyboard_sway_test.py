@@ -63,10 +63,10 @@ def main() -> None:
         keys("-M", "ctrl", "o", "-m", "ctrl")
         harness.wait_for(lambda: sway.rect(lambda n: n.get("focused") and n.get("name") != "qirt"), "the file dialog, with the keyboard's focus")
         harness.type_file_name(events, keys, os.path.basename(first))
-        keys("-k", "Return")
-        harness.wait_for(lambda: bar.name == "最初の行", lambda: f"the first line, last {bar.name!r}")
-        # Orca echoes each key typed first, which takes it a while.
-        orca.expect("the first line", lambda s: any("最初の行" in u for u in s))
+        with held_keys("-k", "Return"):
+            harness.wait_for(lambda: bar.name == "最初の行", lambda: f"the first line, last {bar.name!r}")
+            # Orca echoes each key typed first, which takes it a while.
+            orca.expect("the first line", lambda s: any("最初の行" in u for u in s))
         spoken["Ctrl+O, the name, Return"] = orca.spoken()
 
         orca.mark()
