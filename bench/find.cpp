@@ -1,12 +1,11 @@
 // Loads a file as a drop does and times one find through it, from the first line on, as
 // Return in the find field asks: the engine's part of a find, for comparing with grep.
 // Usage: find FILE QUERY [back]   ->   seconds, and the place found or "none"
+#include "asadrop.h"
 #include "finder.h"
 #include "linelist.h"
-#include "lostpages.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,12 +16,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: find FILE QUERY [back]\n");
         return 2;
     }
-    const int leaseSignal = SIGRTMIN;
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, leaseSignal);
-    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-    qirt::LostPages::install();
+    const int leaseSignal = readyToMapAsADrop();
     try {
         const qirt::LineList lines = qirt::LineList::map(argv[1], leaseSignal);
         const std::optional<qirt::Query> query = qirt::Query::inEncoding(argv[2], lines.encoding());

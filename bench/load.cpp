@@ -4,11 +4,10 @@
 // A drop maps a large file under a lease, as here; --copy times the copy that is taken where a
 // file cannot be leased; --let-go times, after the load, the copy that lets a writer go (this
 // program plays the writer, with an open that does not wait).
+#include "asadrop.h"
 #include "linelist.h"
-#include "lostpages.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -26,13 +25,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 int main(int argc, char** argv) {
     const bool copy = argc > 1 && std::strcmp(argv[1], "--copy") == 0;
     const bool letGo = argc > 1 && std::strcmp(argv[1], "--let-go") == 0;
-    // As the window does: the lease signal waits, blocked, to be read.
-    const int leaseSignal = SIGRTMIN;
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, leaseSignal);
-    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-    qirt::LostPages::install();
+    const int leaseSignal = readyToMapAsADrop();
     for (int i = copy || letGo ? 2 : 1; i < argc; ++i) {
         try {
             auto start = std::chrono::steady_clock::now();
