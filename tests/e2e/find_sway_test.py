@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
-"""The find field on Wayland, under a headless sway with a virtual keyboard (wtype): a file
+"""The find field on Wayland, under a headless sway with a virtual keyboard: a file
 pasted with Ctrl+V, Ctrl+F, a Japanese phrase typed, Return finds it, Return goes on, Esc and
 F3 find again, and Ctrl+G goes to a line.
 
-Usage: find_sway_test.py QIRT"""
+Usage: find_sway_test.py QIRT VIRTUALKEYBOARD"""
 import os
 import subprocess
 import sys
 import tempfile
 
 import harness
-from sway_test import APP_ID, Sway
+from sway_test import APP_ID, Keyboard, Sway
 
 
 def line(i: int) -> str:
@@ -18,20 +18,14 @@ def line(i: int) -> str:
 
 
 def main() -> None:
-    binary = sys.argv[1]
+    binary, keyboard_binary = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="qirt-find-wayland-")
     path = harness.write(os.path.join(folder, "book.txt"),
                          "".join(line(i) + "\n" for i in range(200)).encode())
     sway = Sway()
 
-    def keys(*args) -> None:
-        # A new virtual keyboard brings its keymap along, and Qt drops keys that come before
-        # it has taken the keymap in: a pause first, and between keys. Nothing tells when Qt has
-        # taken it, so this one wait is a time.
-        subprocess.run(["wtype", "-s", "300", "-d", "30", *args], env=sway.env, check=True,
-                       timeout=harness.PATIENCE)
-
     try:
+        keyboard = Keyboard(sway, keyboard_binary, "栞を挟んだ")
         events = sway.record_events()
         sway.start([binary], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         harness.wait_for(lambda: sway.rect(lambda n: n.get("app_id") == APP_ID),
@@ -41,7 +35,7 @@ def main() -> None:
         subprocess.run(["wl-copy", "--type", "text/uri-list"],
                        input=b"file://" + os.fsencode(path) + b"\r\n", env=sway.env, check=True,
                        timeout=harness.PATIENCE)
-        keys("-M", "ctrl", "v", "-m", "ctrl")
+        keyboard.ctrl("v")
         harness.wait_for(lambda: bar.name == line(0), lambda: f"the first line, last {bar.name!r}")
 
         def field_text():
@@ -50,9 +44,9 @@ def main() -> None:
 
         def find_field(name: str, typed: str) -> None:
             events.mark()
-            keys("-M", "ctrl", "f" if name == "検索" else "g", "-m", "ctrl")
+            keyboard.ctrl("f" if name == "検索" else "g")
             events.wait_focus("text", name)
-            keys(typed)
+            keyboard.type(typed)
             harness.wait_for(lambda: field_text() == typed,
                              lambda: f"the field to hold {typed!r}, not {field_text()!r}")
 
@@ -61,17 +55,17 @@ def main() -> None:
                              lambda: f"{line(i)!r} after {after}, last {bar.name!r}")
 
         find_field("検索", "栞を挟んだ")
-        keys("-k", "Return")
+        keyboard.key("Return")
         expect_line(50, "Return")
-        keys("-k", "Return")
+        keyboard.key("Return")
         expect_line(150, "Return again")
         events.mark()
-        keys("-k", "Escape")
+        keyboard.key("Escape")
         events.wait_focus("slider")
-        keys("-k", "F3")
+        keyboard.key("F3")
         expect_line(50, "F3, round past the end")
         find_field("行へ移動", "100")
-        keys("-k", "Return")
+        keyboard.key("Return")
         expect_line(99, "Ctrl+G 100")
         if harness.error_box_text() is not None:
             harness.fail(f"an error box is open: {harness.error_box_text()!r}")

@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
 """The keyboard alone and a screen reader on Wayland, under a headless sway with a virtual
-keyboard (wtype): Ctrl+O, the file's name typed into the dialog and Return, and Orca speaks the
+keyboard: Ctrl+O, the file's name typed into the dialog and Return, and Orca speaks the
 first line; Down steps on; files copied to the clipboard (wl-copy, as a file manager would)
 open with Ctrl+V, and plain text opens nothing.
 
-Usage: keyboard_sway_test.py QIRT"""
-import contextlib
+Usage: keyboard_sway_test.py QIRT VIRTUALKEYBOARD"""
 import os
 import subprocess
 import sys
@@ -13,36 +12,16 @@ import tempfile
 
 import harness
 from speech import Orca
-from sway_test import APP_ID, Sway
+from sway_test import APP_ID, Keyboard, Sway
 
 
 def main() -> None:
-    binary = sys.argv[1]
+    binary, keyboard_binary = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="qirt-keys-wayland-")
     first = harness.write(os.path.join(folder, "first.txt"), "最初の行\n次の行\n".encode())
     # Orca reads the keyboard's layout through X11: on Wayland desktops Xwayland serves it.
     sway = Sway(xwayland=True)
     spoken = {}
-
-    def keys(*args) -> None:
-        # A new virtual keyboard brings its keymap along, and Qt drops keys that come before
-        # it has taken the keymap in: a pause first, and between keys. Nothing tells when Qt has
-        # taken it, so this one wait is a time.
-        subprocess.run(["wtype", "-s", "300", "-d", "30", *args], env=sway.env, check=True,
-                       timeout=harness.PATIENCE)
-
-    @contextlib.contextmanager
-    def held_keys(*args):
-        # wtype's virtual keyboard goes when wtype ends, and sway then takes the focus from
-        # qirt: Orca drops what qirt says after that. So the keyboard stays, as a real one does,
-        # until what the keys made qirt say was heard.
-        typing = subprocess.Popen(["wtype", "-s", "300", "-d", "30", *args,
-                                   "-s", str(harness.PATIENCE * 4 * 1000)], env=sway.env)
-        try:
-            yield
-        finally:
-            typing.terminate()
-            typing.wait()
 
     def copy(target: str, data: bytes) -> None:
         # wl-copy stays behind, owning the clipboard, as a file manager does after a copy.
@@ -50,6 +29,7 @@ def main() -> None:
                        timeout=harness.PATIENCE)
 
     try:
+        keyboard = Keyboard(sway, keyboard_binary)
         events = sway.record_events()
         # qirt starts in the folder, where its file dialog then opens.
         sway.start([binary], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -60,32 +40,32 @@ def main() -> None:
 
         orca.mark()
         events.mark()
-        keys("-M", "ctrl", "o", "-m", "ctrl")
+        keyboard.ctrl("o")
         harness.wait_for(lambda: sway.rect(lambda n: n.get("focused") and n.get("name") != "qirt"), "the file dialog, with the keyboard's focus")
-        harness.type_file_name(events, keys, os.path.basename(first))
-        with held_keys("-k", "Return"):
-            harness.wait_for(lambda: bar.name == "最初の行", lambda: f"the first line, last {bar.name!r}")
-            # Orca echoes each key typed first, which takes it a while.
-            orca.expect("the first line", lambda s: any("最初の行" in u for u in s))
+        harness.type_file_name(events, keyboard.type, os.path.basename(first))
+        keyboard.key("Return")
+        harness.wait_for(lambda: bar.name == "最初の行", lambda: f"the first line, last {bar.name!r}")
+        # Orca echoes each key typed first, which takes it a while.
+        orca.expect("the first line", lambda s: any("最初の行" in u for u in s))
         spoken["Ctrl+O, the name, Return"] = orca.spoken()
 
         orca.mark()
-        with held_keys("-k", "Down"):
-            harness.wait_for(lambda: bar.name == "次の行", lambda: f"the next line, last {bar.name!r}")
-            spoken["Down"] = orca.expect_once("the next line", "2行目 次の行")
+        keyboard.key("Down")
+        harness.wait_for(lambda: bar.name == "次の行", lambda: f"the next line, last {bar.name!r}")
+        spoken["Down"] = orca.expect_once("the next line", "2行目 次の行")
 
         for target, data, line in harness.copied_files(folder):
             copy(target, data)
             orca.mark()
-            with held_keys("-M", "ctrl", "v", "-m", "ctrl"):
-                harness.wait_for(lambda: bar.name == line, lambda: f"{line!r}, last {bar.name!r}")
-                spoken[f"Ctrl+V with {target}"] = orca.expect_once("the pasted file's first line", line)
+            keyboard.ctrl("v")
+            harness.wait_for(lambda: bar.name == line, lambda: f"{line!r}, last {bar.name!r}")
+            spoken[f"Ctrl+V with {target}"] = orca.expect_once("the pasted file's first line", line)
 
         copy("text/plain;charset=utf-8", os.fsencode(first))
         orca.mark()
-        with held_keys("-M", "ctrl", "v", "-m", "ctrl"):
-            orca.expect("that the clipboard holds no files",
-                        lambda s: "クリップボードにファイルがありません" in s)
+        keyboard.ctrl("v")
+        orca.expect("that the clipboard holds no files",
+                    lambda s: "クリップボードにファイルがありません" in s)
         spoken["Ctrl+V with text"] = orca.spoken()
         if harness.error_box_text() is not None:
             harness.fail(f"an error box is open: {harness.error_box_text()!r}")

@@ -162,6 +162,34 @@ class Pointer:
         self.do(button + "up")
 
 
+class Keyboard:
+    """The virtual keyboard: one for the whole test, plugged in before qirt starts, as a real
+    keyboard stays. Its keymap has printable ASCII, the usual named keys, and the characters
+    given."""
+
+    def __init__(self, sway: Sway, binary: str, characters: str = ""):
+        self.process = sway.start([binary, *([characters] if characters else [])],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            harness.fail("the virtual keyboard did not start")
+
+    def do(self, command: str) -> None:
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline().strip()
+        if answer != "ok":
+            harness.fail(f"the virtual keyboard did not take {command!r}: {answer!r}")
+
+    def type(self, text: str) -> None:
+        self.do(f"type {text}")
+
+    def key(self, name: str) -> None:
+        self.do(f"key {name}")
+
+    def ctrl(self, character: str) -> None:
+        self.do(f"ctrl {character}")
+
+
 def main() -> None:
     binary, pointer_binary = sys.argv[1], sys.argv[2]
     sway = Sway()

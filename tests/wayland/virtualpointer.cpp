@@ -6,14 +6,9 @@
 //   move X Y     the pointer to X, Y
 //   down, up     the left button;  rdown, rup  the right button
 //   wheel N      N notches of the wheel, toward the user when positive
+#include "client.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
-#include <wayland-client.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -22,33 +17,7 @@ namespace {
 
 constexpr std::uint32_t kLeft = 0x110;  // BTN_LEFT
 constexpr std::uint32_t kRight = 0x111; // BTN_RIGHT
-
-struct Globals {
-    wl_seat* seat = nullptr;
-    zwlr_virtual_pointer_manager_v1* manager = nullptr;
-};
-
-void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-              std::uint32_t) {
-    auto* globals = static_cast<Globals*>(data);
-    if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals->seat == nullptr) {
-        globals->seat =
-            static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
-        globals->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
-            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
-    }
-}
-
-void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
-
-const wl_registry_listener kRegistryListener = {onGlobal, onGlobalRemove};
-
-std::uint32_t now() {
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+constexpr const char* kProgram = "virtualpointer";
 
 } // namespace
 
@@ -59,22 +28,12 @@ int main(int argc, char** argv) {
     }
     const auto width = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
     const auto height = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
-    wl_display* display = wl_display_connect(nullptr);
-    if (display == nullptr) {
-        std::fprintf(stderr, "virtualpointer: no Wayland display\n");
-        return 1;
-    }
-    Globals globals;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kRegistryListener, &globals);
-    wl_display_roundtrip(display);
-    if (globals.manager == nullptr) {
-        std::fprintf(stderr, "virtualpointer: the compositor has no virtual pointers\n");
-        return 1;
-    }
-    zwlr_virtual_pointer_v1* pointer =
-        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager, globals.seat);
-    wl_display_roundtrip(display);
+    wl_display* display = nullptr;
+    const auto globals =
+        testclient::connect(kProgram, &zwlr_virtual_pointer_manager_v1_interface, &display);
+    zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(
+        static_cast<zwlr_virtual_pointer_manager_v1*>(globals.manager), globals.seat);
+    testclient::sync(kProgram, display);
     std::cout << "ready" << std::endl;
 
     std::string line;
@@ -86,28 +45,25 @@ int main(int argc, char** argv) {
             std::uint32_t x = 0;
             std::uint32_t y = 0;
             words >> x >> y;
-            zwlr_virtual_pointer_v1_motion_absolute(pointer, now(), x, y, width, height);
+            zwlr_virtual_pointer_v1_motion_absolute(pointer, testclient::now(), x, y, width, height);
         } else if (command == "down" || command == "up" || command == "rdown" || command == "rup") {
             const std::uint32_t button = command[0] == 'r' ? kRight : kLeft;
             const bool pressed = command == "down" || command == "rdown";
-            zwlr_virtual_pointer_v1_button(pointer, now(), button,
+            zwlr_virtual_pointer_v1_button(pointer, testclient::now(), button,
                                            pressed ? WL_POINTER_BUTTON_STATE_PRESSED
                                                    : WL_POINTER_BUTTON_STATE_RELEASED);
         } else if (command == "wheel") {
             int notches = 0;
             words >> notches;
             zwlr_virtual_pointer_v1_axis_source(pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
-            zwlr_virtual_pointer_v1_axis_discrete(pointer, now(), WL_POINTER_AXIS_VERTICAL_SCROLL,
+            zwlr_virtual_pointer_v1_axis_discrete(pointer, testclient::now(), WL_POINTER_AXIS_VERTICAL_SCROLL,
                                                   wl_fixed_from_int(15 * notches), notches);
         } else {
             std::cout << "unknown command" << std::endl;
             continue;
         }
         zwlr_virtual_pointer_v1_frame(pointer);
-        if (wl_display_roundtrip(display) < 0) {
-            std::fprintf(stderr, "virtualpointer: the compositor went away\n");
-            return 1;
-        }
+        testclient::sync(kProgram, display);
         std::cout << "ok" << std::endl;
     }
     zwlr_virtual_pointer_v1_destroy(pointer);
