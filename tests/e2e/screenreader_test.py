@@ -20,13 +20,17 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     # The drag comes from another program, which keeps the focus, as a file manager does; a
     # click on the bar brings the reader back to qirt, whose position slider has the focus and
     # tells the line. qirt is seen to have lost the focus first: a drag faster than any hand
-    # leaves it no time to, and then there is nothing to come back to.
+    # leaves it no time to, and then there is nothing to come back to. Orca is seen to have
+    # heard it too: a click back while Orca is still busy leaves both in its queue, where it
+    # may take the two for nothing.
     events = desktop.events
     events.mark()
+    heard = orca.position()
     source = qirt.drop([path], keep_source=True)
     qirt.wait_title("一行目の文")
     events.wait(lambda e: e.get("type") == "window:deactivate" and e.get("name") == "qirt",
                 "qirt to lose the focus to the drag source")
+    orca.wait_handled("window:deactivate", "qirt", since=heard)
     orca.forget_presented()
     orca.mark()
     x, y, _, _ = qirt.geometry()

@@ -107,6 +107,18 @@ class Orca:
         harness.wait_for(lambda: self._read().count(FORGOTTEN) > forgotten,
                          "Orca to let go of what it kept of the controls", give_up=self._seen)
 
+    def position(self) -> int:
+        """Where Orca's log ends now, for wait_handled."""
+        return len(self._read())
+
+    def wait_handled(self, event: str, name: str, since: int) -> None:
+        """Waits until Orca has taken from its queue an event of the type on the accessible of
+        the name, since the position: Orca may be busy, and events that wait in its queue long
+        enough are merged, or dropped as outdated."""
+        pattern = re.compile(rf"Dequeued {re.escape(event)} .*\b{re.escape(name)}\b")
+        harness.wait_for(lambda: pattern.search(self._read()[since:]),
+                         f"Orca to handle {event} of {name!r}", give_up=self._seen)
+
     def _read(self) -> str:
         try:
             with open(self.log, encoding="utf-8", errors="replace") as f:
