@@ -238,12 +238,22 @@ void TFormQIRT::findAgain(qirt::Direction direction) {
     startFind(lastQuery_, direction);
 }
 
+void TFormQIRT::findLastAgain() {
+    startFind(lastQuery_, lastDirection_);
+}
+
 void TFormQIRT::startFind(const QString& typed, qirt::Direction direction) {
-    if (typed.isEmpty() || loader_.busy()) {
+    if (typed.isEmpty()) {
         return;
     }
     lastQuery_ = typed;
     lastDirection_ = direction;
+    // The lines are not to be read while another thread reads or copies them: the find runs
+    // when it is done.
+    if (loader_.busy()) {
+        findDue_ = true;
+        return;
+    }
     const qirt::LineList& lines = reader_.lines();
     if (lines.count() == 0) {
         sayFindStatus(kNoLines);
@@ -291,6 +301,7 @@ void TFormQIRT::sayFindStatus(const QString& status) {
 }
 
 void TFormQIRT::cancelFind() {
+    findDue_ = false;
     search_->cancel();
     busyPointer_->stop();
     if (std::exchange(busyShown_, false)) {
@@ -346,11 +357,11 @@ void TFormQIRT::letFileGoIfWanted() {
     }
     // The lines are copied while nothing reads them; a find under way goes on afterwards from
     // where it began, over the same lines, or stops with them when they are lost.
-    const bool finding = search_->busy();
+    const bool finding = search_->busy() || findDue_;
     cancelFind();
     guarded(errors_, [this] { loader_.letFileGoIfWanted(reader_); });
     if (finding) {
-        startFind(lastQuery_, lastDirection_);
+        findLastAgain();
     }
 }
 
@@ -368,6 +379,9 @@ void TFormQIRT::afterLoading() {
     QMetaObject::invokeMethod(this, "letFileGoIfWanted", Qt::QueuedConnection);
     if (std::exchange(tickDue_, false)) {
         QMetaObject::invokeMethod(this, "Timer1Timer", Qt::QueuedConnection);
+    }
+    if (std::exchange(findDue_, false)) {
+        QMetaObject::invokeMethod(this, "findLastAgain", Qt::QueuedConnection);
     }
     drops_.resume();
     if (std::exchange(closeDue_, false)) {

@@ -113,6 +113,8 @@ private:
     void afterLoading();
     // A program may wait to write the file that the lines are mapped from.
     Q_INVOKABLE void letFileGoIfWanted();
+    // Runs the last find again, from where the view is.
+    Q_INVOKABLE void findLastAgain();
     // A page of the file that the lines are mapped from may have vanished.
     void checkLines();
     void acceptFileDrag(QDropEvent* event);
@@ -157,6 +159,7 @@ private:
     // What came while the loader was busy and waits for it.
     bool tickDue_ = false;
     bool closeDue_ = false;
+    bool findDue_ = false; // asked for while the lines were read or copied
     QMenu* PopupMenu1;
     FindField* findField_;
     SearchJob* search_;

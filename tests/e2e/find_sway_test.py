@@ -38,17 +38,13 @@ def main() -> None:
         keyboard.ctrl("v")
         harness.wait_for(lambda: bar.name == line(0), lambda: f"the first line, last {bar.name!r}")
 
-        def field_text():
-            field = harness.find_accessible(lambda n: n.getRoleName() == "text")
-            return field.queryText().getText(0, -1) if field is not None else None
-
         def find_field(name: str, typed: str) -> None:
             events.mark()
             keyboard.ctrl("f" if name == "検索" else "g")
             events.wait_focus("text", name)
             keyboard.type(typed)
-            harness.wait_for(lambda: field_text() == typed,
-                             lambda: f"the field to hold {typed!r}, not {field_text()!r}")
+            harness.wait_for(lambda: harness.field_text() == typed,
+                             lambda: f"the field to hold {typed!r}, not {harness.field_text()!r}")
 
         def expect_line(i: int, after: str) -> None:
             harness.wait_for(lambda: bar.name == line(i),

@@ -26,27 +26,13 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     events.mark()
     qirt.drop([path])
     qirt.wait_title(line(0))
-    # The drag came from another program; a click on the bar brings the user back to qirt, if
-    # the window manager has not already.
-    x, y = qirt.bar_point()
-    desktop.move(x, y)
-    desktop.xdotool("click", "1")
-
-    def qirt_active() -> bool:
-        activations = [e.get("name") for e in events.since() if e.get("type") == "window:activate"]
-        return bool(activations) and activations[-1] == "qirt"
-
-    harness.wait_for(qirt_active, "qirt to be the active window", give_up=events.last)
-
-    def field_text() -> str:
-        field = harness.find_accessible(lambda n: n.getRoleName() == "text")
-        return field.queryText().getText(0, -1) if field is not None else None
+    harness.click_back(desktop, qirt, events)
 
     def type_in_field(text: str) -> None:
         desktop.xdotool("key", "ctrl+a", "BackSpace")
         desktop.xdotool("type", text)
-        harness.wait_for(lambda: field_text() == text,
-                         lambda: f"the field to hold {text!r}, not {field_text()!r}")
+        harness.wait_for(lambda: harness.field_text() == text,
+                         lambda: f"the field to hold {text!r}, not {harness.field_text()!r}")
         orca.quiet()  # the echo of the keys typed
 
     events.mark()
@@ -78,7 +64,7 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     orca.quiet()
     if harness.find_accessible(lambda n: n.getRoleName() == "text"
                                and n.getState().contains(pyatspi.STATE_SHOWING)) is not None:
-        harness.fail(f"the field still shows after Esc, holding {field_text()!r}")
+        harness.fail(f"the field still shows after Esc, holding {harness.field_text()!r}")
     orca.mark()
     desktop.xdotool("key", "F3")
     qirt.wait_title(line(150))

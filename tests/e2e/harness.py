@@ -536,6 +536,27 @@ def find_accessible(predicate):
     return None
 
 
+def click_back(desktop, qirt, events) -> None:
+    """After a drop, whose drag came from another program, a click on the bar brings the user
+    back to qirt, if the window manager has not already: waits until qirt is the active window.
+    events has been marked before the drop."""
+    x, y = qirt.bar_point()
+    desktop.move(x, y)
+    desktop.xdotool("click", "1")
+
+    def active() -> bool:
+        activations = [e.get("name") for e in events.since() if e.get("type") == "window:activate"]
+        return bool(activations) and activations[-1] == "qirt"
+
+    wait_for(active, "qirt to be the active window", give_up=events.last)
+
+
+def field_text():
+    """The text of qirt's find field over AT-SPI, or None while it has none."""
+    field = find_accessible(lambda n: n.getRoleName() == "text")
+    return field.queryText().getText(0, -1) if field is not None else None
+
+
 def accessible_bar():
     """The bar of the running qirt as assistive technologies see it, or None."""
     return find_accessible(lambda node: node.description == "現在の行")
