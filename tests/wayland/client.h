@@ -18,8 +18,8 @@ struct Globals {
     void* manager = nullptr;
 };
 
-inline void onGlobal(void* data, wl_registry* registry, std::uint32_t name,
-                     const char* interface, std::uint32_t) {
+inline void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                     std::uint32_t) {
     auto* globals = static_cast<Globals*>(data);
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals->seat == nullptr) {
         globals->seat =

@@ -77,7 +77,7 @@ struct KeymapDeleter {
 
 // Where each keysym is: its key, and whether Shift is held for it.
 class Keymap {
-  public:
+public:
     explicit Keymap(const std::vector<char32_t>& extra) {
         xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
         keymap_.reset(xkb_keymap_new_from_string(context, keymapSource(extra).c_str(),
@@ -109,7 +109,7 @@ class Keymap {
         return text.get();
     }
 
-  private:
+private:
     void note(xkb_keycode_t code, xkb_level_index_t level) {
         const xkb_keysym_t* symbols = nullptr;
         const int count = xkb_keymap_key_get_syms_by_level(keymap_.get(), code, 0, level, &symbols);
@@ -133,7 +133,7 @@ void sendKeymap(zwp_virtual_keyboard_v1* keyboard, const std::string& text) {
 }
 
 class Keyboard {
-  public:
+public:
     Keyboard(zwp_virtual_keyboard_v1* keyboard, const Keymap& keymap)
         : keyboard_(keyboard), keymap_(keymap), shift_(keymap.mask(XKB_MOD_NAME_SHIFT)),
           control_(keymap.mask(XKB_MOD_NAME_CTRL)) {}
@@ -163,7 +163,7 @@ class Keyboard {
         return true;
     }
 
-  private:
+private:
     zwp_virtual_keyboard_v1* keyboard_;
     const Keymap& keymap_;
     std::uint32_t shift_;

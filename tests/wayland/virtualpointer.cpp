@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
             std::uint32_t x = 0;
             std::uint32_t y = 0;
             words >> x >> y;
-            zwlr_virtual_pointer_v1_motion_absolute(pointer, testclient::now(), x, y, width, height);
+            zwlr_virtual_pointer_v1_motion_absolute(pointer, testclient::now(), x, y, width,
+                                                    height);
         } else if (command == "down" || command == "up" || command == "rdown" || command == "rup") {
             const std::uint32_t button = command[0] == 'r' ? kRight : kLeft;
             const bool pressed = command == "down" || command == "rdown";
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
             int notches = 0;
             words >> notches;
             zwlr_virtual_pointer_v1_axis_source(pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
-            zwlr_virtual_pointer_v1_axis_discrete(pointer, testclient::now(), WL_POINTER_AXIS_VERTICAL_SCROLL,
+            zwlr_virtual_pointer_v1_axis_discrete(pointer, testclient::now(),
+                                                  WL_POINTER_AXIS_VERTICAL_SCROLL,
                                                   wl_fixed_from_int(15 * notches), notches);
         } else {
             std::cout << "unknown command" << std::endl;
