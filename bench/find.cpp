@@ -1,6 +1,7 @@
 // Loads a file as a drop does and times one find through it, from the first line on, as
 // Return in the find field asks: the engine's part of a find, for comparing with grep.
-// Usage: find FILE QUERY [back]   ->   seconds, and the place found or "none"
+// Usage: find FILE QUERY [back]   ->   seconds, the place found or "none", and by how many KiB
+//                                     the program's own memory (not the file's pages) grew
 #include "asadrop.h"
 #include "finder.h"
 #include "linelist.h"
@@ -9,7 +10,27 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <optional>
+#include <string>
+
+namespace {
+
+// The process's anonymous resident memory in KiB: what it allocated, not the mapped file.
+long anonymousKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "RssAnon:" && status >> value) {
+            return value;
+        }
+        status.ignore(1 << 10, '\n');
+    }
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -27,15 +48,18 @@ int main(int argc, char** argv) {
         const auto direction = argc > 3 && std::strcmp(argv[3], "back") == 0
                                    ? qirt::Direction::backward
                                    : qirt::Direction::forward;
+        const long before = anonymousKiB();
         const auto start = std::chrono::steady_clock::now();
         const std::optional<qirt::Match> place = qirt::find(lines, *query, {0, -1}, direction);
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long grew = anonymousKiB() - before;
         if (place) {
-            std::printf("%.4f\tline %lld, byte %lld\n", took, static_cast<long long>(place->line),
-                        static_cast<long long>(place->start));
+            std::printf("%.4f\tline %lld, byte %lld\t%ld\n", took,
+                        static_cast<long long>(place->line), static_cast<long long>(place->start),
+                        grew);
         } else {
-            std::printf("%.4f\tnone\n", took);
+            std::printf("%.4f\tnone\t%ld\n", took, grew);
         }
     } catch (const std::exception& e) {
         std::printf("-\t%s\n", e.what());
