@@ -71,8 +71,17 @@ private:
 
 namespace {
 
-// The encoding of text in UTF-16 that begins with its byte-order mark; empty for other text.
-std::string utf16ByItsMark(std::string_view head) {
+using namespace std::string_view_literals;
+
+// The encoding of text in UTF-16 or UTF-32 that begins with its byte-order mark; empty for
+// other text. UTF-32's little-endian mark begins as UTF-16's does, so it is asked first.
+std::string unicodeByItsMark(std::string_view head) {
+    if (head.starts_with("\xFF\xFE\0\0"sv)) {
+        return "UTF-32LE";
+    }
+    if (head.starts_with("\0\0\xFE\xFF"sv)) {
+        return "UTF-32BE";
+    }
     if (head.starts_with("\xFF\xFE")) {
         return "UTF-16LE";
     }
@@ -82,15 +91,16 @@ std::string utf16ByItsMark(std::string_view head) {
     return {};
 }
 
-// Text in UTF-16 is read as the UTF-8 text that it makes, without its mark, so that its lines,
-// lengths and steps count the bytes of that text as for any UTF-8 file. A unit that is no
-// character (half a surrogate pair) reads as U+FFFD, and a byte left over at the end is left
-// out.
-std::string utf8OfUtf16(std::string_view bytes, const std::string& encoding) {
+// Text in UTF-16 or UTF-32 is read as the UTF-8 text that it makes, without its mark, so that
+// its lines, lengths and steps count the bytes of that text as for any UTF-8 file. A unit that
+// is no character (half a surrogate pair, a number past U+10FFFF) reads as U+FFFD, and bytes
+// left over at the end are left out.
+std::string utf8OfMarked(std::string_view bytes, const std::string& encoding) {
+    const std::size_t unit = encoding.starts_with("UTF-32") ? 4 : 2;
     std::string text;
     Conversion(encoding, "UTF-8")
-        .convert(bytes.substr(2), text, "\xEF\xBF\xBD",
-                 [](std::string_view, std::size_t) { return 2; });
+        .convert(bytes.substr(unit), text, "\xEF\xBF\xBD",
+                 [unit](std::string_view, std::size_t) { return unit; });
     return text;
 }
 
@@ -98,8 +108,8 @@ std::string utf8OfUtf16(std::string_view bytes, const std::string& encoding) {
 
 LineList LineList::fromBytes(std::string_view bytes) {
     LineList list;
-    const std::string utf16 = utf16ByItsMark(bytes);
-    split(utf16.empty() ? bytes : utf8OfUtf16(bytes, utf16), kMaxLines, list);
+    const std::string marked = unicodeByItsMark(bytes);
+    split(marked.empty() ? bytes : utf8OfMarked(bytes, marked), kMaxLines, list);
     return list;
 }
 
@@ -157,19 +167,19 @@ LineList LineList::read(const std::string& path, std::int64_t maxLines) {
     return readOpen(fd.get(), sizeOf(st), path, maxLines);
 }
 
-std::string LineList::utf16Of(int fd) {
-    char mark[2] = {};
-    return pread(fd, mark, sizeof mark, 0) == sizeof mark
-               ? utf16ByItsMark(std::string_view(mark, sizeof mark))
-               : std::string();
+std::string LineList::markedUnicodeOf(int fd) {
+    char mark[4] = {};
+    const ssize_t got = pread(fd, mark, sizeof mark, 0);
+    return got > 0 ? unicodeByItsMark(std::string_view(mark, static_cast<std::size_t>(got)))
+                   : std::string();
 }
 
-LineList LineList::readUtf16(int fd, const std::string& encoding, const std::string& path,
-                             std::int64_t maxLines) {
+LineList LineList::readMarkedUnicode(int fd, const std::string& encoding, const std::string& path,
+                                     std::int64_t maxLines) {
     try {
         std::string bytes;
         LineList list;
-        if (!readToEnd(fd, bytes) || !split(utf8OfUtf16(bytes, encoding), maxLines, list)) {
+        if (!readToEnd(fd, bytes) || !split(utf8OfMarked(bytes, encoding), maxLines, list)) {
             throw Failure::cannotOpen(path);
         }
         return list;
@@ -181,8 +191,8 @@ LineList LineList::readUtf16(int fd, const std::string& encoding, const std::str
 LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t maxLines) {
     struct stat st = {};
     FileDescriptor fd = openRegular(path, st);
-    // Text in UTF-16 is converted as it is read: never mapped.
-    if (sizeOf(st) < kMapFrom || !utf16Of(fd.get()).empty()) {
+    // Text in UTF-16 or UTF-32 is converted as it is read: never mapped.
+    if (sizeOf(st) < kMapFrom || !markedUnicodeOf(fd.get()).empty()) {
         return readOpen(fd.get(), sizeOf(st), path, maxLines);
     }
     // A page that vanishes under a read must not end the program.
@@ -202,8 +212,8 @@ LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t ma
 
 LineList LineList::readOpen(int fd, std::uint64_t size, const std::string& path,
                             std::int64_t maxLines) {
-    if (const std::string utf16 = utf16Of(fd); !utf16.empty()) {
-        return readUtf16(fd, utf16, path, maxLines);
+    if (const std::string marked = markedUnicodeOf(fd); !marked.empty()) {
+        return readMarkedUnicode(fd, marked, path, maxLines);
     }
     try {
         if (size == 0) {

@@ -29,8 +29,8 @@ public:
     LineList() = default;
 
     // Reads the regular file at path whole, splits it into lines and chooses its encoding
-    // from the first bytes of its text. A file in UTF-16 with its byte-order mark is read as
-    // the UTF-8 text that it makes. Fails with
+    // from the first bytes of its text. A file in UTF-16 or UTF-32 with its byte-order mark is
+    // read as the UTF-8 text that it makes. Fails with
     // Failure::cannotOpen(path) when it cannot be opened, is not a regular file, cannot be
     // read, does not fit in memory or holds more than maxLines lines.
     static LineList read(const std::string& path, std::int64_t maxLines = kMaxLines);
@@ -83,10 +83,11 @@ private:
     static bool split(std::string_view bytes, std::int64_t maxLines, LineList& out);
     static LineList readOpen(int fd, std::uint64_t size, const std::string& path,
                              std::int64_t maxLines);
-    // The encoding of the file open on fd when it is UTF-16 with its byte-order mark, else "".
-    static std::string utf16Of(int fd);
-    static LineList readUtf16(int fd, const std::string& encoding, const std::string& path,
-                              std::int64_t maxLines);
+    // The encoding of the file open on fd when it is UTF-16 or UTF-32 with its byte-order
+    // mark, else "".
+    static std::string markedUnicodeOf(int fd);
+    static LineList readMarkedUnicode(int fd, const std::string& encoding, const std::string& path,
+                                      std::int64_t maxLines);
     static LineList readSized(int fd, std::uint64_t size, const std::string& path,
                               std::int64_t maxLines);
     static LineList mapLeased(FileLease lease, std::uint64_t size, const std::string& path,

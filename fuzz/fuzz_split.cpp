@@ -38,15 +38,35 @@ std::vector<std::string_view> referenceSplit(std::string_view bytes) {
     return lines;
 }
 
+bool hasUnicodeMark(std::string_view bytes) {
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+           bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4));
+}
+
+// Text in UTF-16 or UTF-32 with its mark is read as the UTF-8 text that it makes: each line
+// whole UTF-8, with no line end or NUL in it.
+void requireConvertedLines(const qirt::LineList& list) {
+    require(list.encoding().name == "UTF-8");
+    for (std::int64_t i = 0; i < list.count(); ++i) {
+        const std::string_view line = list.lineAt(i);
+        require(qirt::isUtf8(line));
+        require(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const qirt::LineList list = qirt::LineList::fromBytes(bytes);
-    const auto expected = referenceSplit(bytes);
-    require(list.count() == static_cast<std::int64_t>(expected.size()));
-    for (std::int64_t i = 0; i < list.count(); ++i) {
-        require(list.lineAt(i) == expected[static_cast<std::size_t>(i)]);
+    if (hasUnicodeMark(bytes)) {
+        requireConvertedLines(list);
+    } else {
+        const auto expected = referenceSplit(bytes);
+        require(list.count() == static_cast<std::int64_t>(expected.size()));
+        for (std::int64_t i = 0; i < list.count(); ++i) {
+            require(list.lineAt(i) == expected[static_cast<std::size_t>(i)]);
+        }
     }
     if (list.count() == 0) {
         return 0;

@@ -208,8 +208,8 @@ TEST(Evidence, IsTakenWhereTheTextIsNotAscii) {
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " read wrong, first " << wrong.front();
 }
 
-// Text in UTF-16 with its byte-order mark is read as the UTF-8 text that it makes: its lines,
-// lengths and steps count the bytes of that text.
+// Text in UTF-16 or UTF-32 with its byte-order mark is read as the UTF-8 text that it makes:
+// its lines, lengths and steps count the bytes of that text.
 struct Utf16Case {
     const char* name;
     std::string bytes;
@@ -251,7 +251,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\0\0\0b\0"s,
                   {"a"}},
         // Without its mark, nothing says that it is UTF-16: its first NUL ends the text.
-        Utf16Case{"WithoutTheMark", utf16("ab\n", "UTF-16LE"), {"a"}}),
+        Utf16Case{"WithoutTheMark", utf16("ab\n", "UTF-16LE"), {"a"}},
+        // UTF-32 likewise; its little-endian mark begins as UTF-16's does.
+        Utf16Case{"Utf32LittleEndian",
+                  "\xFF\xFE\0\0"s + utf16("一行目\r\n𠮷\n", "UTF-32LE"),
+                  {"一行目", "𠮷"}},
+        Utf16Case{
+            "Utf32BigEndian", "\0\0\xFE\xFF"s + utf16("猫\nneko", "UTF-32BE"), {"猫", "neko"}},
+        Utf16Case{"Utf32PastTheLastCharacter",
+                  "\xFF\xFE\0\0"s + "\0\0\x11\0"s + utf16("a", "UTF-32LE"),
+                  {"\uFFFDa"}},
+        Utf16Case{"Utf32ASurrogate",
+                  "\xFF\xFE\0\0"s + "\0\xD8\0\0"s + utf16("a", "UTF-32LE"),
+                  {"\uFFFDa"}},
+        Utf16Case{"Utf32BytesLeftOverAtTheEnd",
+                  "\xFF\xFE\0\0"s + utf16("a", "UTF-32LE") + "b\0\0"s,
+                  {"a"}},
+        Utf16Case{"Utf32MarkAlone", "\xFF\xFE\0\0"s, {}},
+        // Cut after UTF-16's mark and half a character: UTF-16 it is.
+        Utf16Case{"Utf16MarkAndAByte", "\xFF\xFE\0"s, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -412,16 +412,23 @@ INSTANTIATE_TEST_SUITE_P(Table, CopiedInstead,
                                          CopyCase{"SmallFile", 1000, false, true}),
                          [](const auto& info) { return info.param.name; });
 
-// Text in UTF-16 is converted as it is read, on either side of the size from which files are
-// mapped: never mapped, and its lines are those of the UTF-8 text that it makes.
-class Utf16File : public MappedFile, public testing::WithParamInterface<std::size_t> {};
+// Text in UTF-16 or UTF-32 is converted as it is read, on either side of the size from which
+// files are mapped: never mapped, and its lines are those of the UTF-8 text that it makes.
+struct MarkedCase {
+    const char* name;
+    const char* encoding;
+    std::string mark;
+    std::size_t size;
+};
 
-TEST_P(Utf16File, ReadAsUtf8NeverMapped) {
+class MarkedUnicodeFile : public MappedFile, public testing::WithParamInterface<MarkedCase> {};
+
+TEST_P(MarkedUnicodeFile, ReadAsUtf8NeverMapped) {
     std::string text;
-    for (int i = 0; text.size() < GetParam(); ++i) {
+    for (int i = 0; text.size() < GetParam().size; ++i) {
         text += "行 " + std::to_string(i) + "\r\n";
     }
-    const std::string path = write("f.txt", "\xFF\xFE" + convert(text, "UTF-16LE"));
+    const std::string path = write("f.txt", GetParam().mark + convert(text, GetParam().encoding));
     for (const LineList& list : {LineList::read(path), map(path)}) {
         EXPECT_FALSE(list.mapsFile());
         EXPECT_EQ(allLines(list), allLines(LineList::fromBytes(text)));
@@ -429,9 +436,17 @@ TEST_P(Utf16File, ReadAsUtf8NeverMapped) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSidesOfTheMappingSize, Utf16File,
-                         testing::Values(std::size_t{1000}, LineList::kMapFrom,
-                                         std::size_t{2} * LineList::kMapFrom));
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    BothSidesOfTheMappingSize, MarkedUnicodeFile,
+    testing::Values(MarkedCase{"Utf16Small", "UTF-16LE", "\xFF\xFE", 1000},
+                    MarkedCase{"Utf16AtTheMappingSize", "UTF-16LE", "\xFF\xFE", LineList::kMapFrom},
+                    MarkedCase{"Utf16Mappable", "UTF-16LE", "\xFF\xFE", 2 * LineList::kMapFrom},
+                    MarkedCase{"Utf32Small", "UTF-32LE", "\xFF\xFE\0\0"s, 1000},
+                    MarkedCase{"Utf32Mappable", "UTF-32BE", "\0\0\xFE\xFF"s,
+                               2 * LineList::kMapFrom}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A file larger than the address space the program may have cannot be mapped: it fails as a
 // file that cannot be opened, and the lines loaded before stay. The limit is set in a child

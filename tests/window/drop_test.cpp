@@ -190,6 +190,7 @@ void DropTest::dropCases_data() {
         {"an empty file", true, {"empty.txt"}, "t5", 9, "6行目", emptyList},
         {"a file that begins with NUL", true, {"nul.txt"}, "t5", 9, "6行目", emptyList},
         {"a file in UTF-16", false, {"utf16.txt"}, "一行目", 1, "", ""},
+        {"a file in UTF-32", false, {"utf32.txt"}, "一行目", 1, "", ""},
     };
     const std::pair<Way, const char*> ways[] = {{Way::Drop, "dropped"},
                                                 {Way::PasteUriList, "pasted as a URI list"},
@@ -228,6 +229,9 @@ void DropTest::dropCases() {
         const QString text = QStringLiteral("\uFEFF一行目\r\n二行目\r\n");
         w.file("utf16.txt", QByteArray(reinterpret_cast<const char*>(text.utf16()),
                                        text.size() * 2)); // little-endian, as Notepad saves it
+        const QList<uint> ucs4 = text.toUcs4();
+        w.file("utf32.txt", QByteArray(reinterpret_cast<const char*>(ucs4.data()),
+                                       ucs4.size() * 4)); // little-endian, mark first
     }
     QDir(w.dir.path()).mkdir("sub");
     const QByteArray dir = QFile::encodeName(w.dir.path());
