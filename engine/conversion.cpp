@@ -23,17 +23,18 @@ void* invalidHandle() {
 } // namespace
 
 Conversion::Conversion(const std::string& from, const std::string& to)
-    : cd_(iconv_open(to.c_str(), from.c_str())) {
+    : cd_(iconv_open(to.c_str(), from.c_str())), shifts_(from.starts_with("ISO-2022")) {
     if (cd_ == invalidHandle()) {
         throw std::runtime_error("no conversion from " + from + " to " + to);
     }
 }
 
 Conversion::Conversion(Conversion&& other) noexcept
-    : cd_(std::exchange(other.cd_, invalidHandle())) {}
+    : cd_(std::exchange(other.cd_, invalidHandle())), shifts_(other.shifts_) {}
 
 Conversion& Conversion::operator=(Conversion&& other) noexcept {
     std::swap(cd_, other.cd_);
+    std::swap(shifts_, other.shifts_);
     return *this;
 }
 
@@ -65,12 +66,13 @@ std::size_t Conversion::convert(std::string_view bytes, std::string& out,
             break; // a character cut short at the end
         }
         // EILSEQ: step over what cannot be read, as a whole where it seems to be one. What the
-        // converter holds back comes first.
-        flush(out);
+        // converter holds back comes first; asking for it starts the converter afresh.
+        if (!shifts_) {
+            flush(out);
+        }
         out.append(replacement);
         ++replaced;
         done += std::max<std::size_t>(1, skip(bytes, done));
-        iconv(handle(cd_), nullptr, nullptr, nullptr, nullptr);
     }
     flush(out);
     return replaced;

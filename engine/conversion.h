@@ -24,7 +24,8 @@ public:
 
     // Appends bytes, converted, to out. Each sequence that cannot be read is stepped over by
     // skip and stands as replacement in out; returns how many did. A sequence cut short at the
-    // very end is left out. Every character read comes out, the last one too.
+    // very end is left out. Every character read comes out, the last one too. An encoding that
+    // shifts between character sets stays in its set across a sequence that it cannot read.
     std::size_t convert(std::string_view bytes, std::string& out, std::string_view replacement,
                         const Skip& skip);
 
@@ -32,6 +33,9 @@ private:
     void flush(std::string& out);
 
     void* cd_; // iconv_t
+    // An encoding that shifts between character sets (ISO-2022) keeps its set across a byte
+    // that it cannot read: a start afresh would read the rest of a kanji run as ASCII.
+    bool shifts_;
 };
 
 } // namespace qirt

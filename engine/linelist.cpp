@@ -91,15 +91,46 @@ std::string unicodeByItsMark(std::string_view head) {
     return {};
 }
 
-// Text in UTF-16 or UTF-32 is read as the UTF-8 text that it makes, without its mark, so that
-// its lines, lengths and steps count the bytes of that text as for any UTF-8 file. A unit that
-// is no character (half a surrogate pair, a number past U+10FFFF) reads as U+FFFD, and bytes
-// left over at the end are left out.
-std::string utf8OfMarked(std::string_view bytes, const std::string& encoding) {
-    const std::size_t unit = encoding.starts_with("UTF-32") ? 4 : 2;
+// Japanese mail and news: 7-bit text that switches to the kanji sets by escape sequences.
+// Read as bytes it is ASCII with the escapes in it, so it is told apart before anything else.
+std::string iso2022JpOf(std::string_view head) {
+    if (std::any_of(head.begin(), head.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        return {};
+    }
+    // JIS X 0213's planes need the later form; it reads the older sets too.
+    if (head.find("\x1B$(O") != std::string_view::npos ||
+        head.find("\x1B$(Q") != std::string_view::npos ||
+        head.find("\x1B$(P") != std::string_view::npos) {
+        return "ISO-2022-JP-3";
+    }
+    if (head.find("\x1B$B") != std::string_view::npos ||
+        head.find("\x1B$@") != std::string_view::npos ||
+        head.find("\x1B$(D") != std::string_view::npos) {
+        return "ISO-2022-JP-2";
+    }
+    return {};
+}
+
+// The encoding of text that is converted as it is read, from its first bytes; empty for text
+// that is read as it lies.
+std::string encodingConvertedOnRead(std::string_view head) {
+    std::string encoding = unicodeByItsMark(head);
+    return encoding.empty() ? iso2022JpOf(head) : encoding;
+}
+
+// Text that is converted as it is read is read as the UTF-8 text that it makes, without a
+// byte-order mark, so that its lines, lengths and steps count the bytes of that text as for
+// any UTF-8 file, and no view can cut a character or an escape sequence. A unit that is no
+// character (half a surrogate pair, a number past U+10FFFF, a byte outside the kanji set)
+// reads as U+FFFD, and bytes left over at the end are left out.
+std::string utf8Of(std::string_view bytes, const std::string& encoding) {
+    const bool utf32 = encoding.starts_with("UTF-32");
+    const std::size_t unit = utf32 ? 4 : encoding.starts_with("UTF-16") ? 2 : 1;
+    const std::size_t mark = unit == 1 ? 0 : unit;
     std::string text;
     Conversion(encoding, "UTF-8")
-        .convert(bytes.substr(unit), text, "\xEF\xBF\xBD",
+        .convert(bytes.substr(std::min(mark, bytes.size())), text, "\xEF\xBF\xBD",
                  [unit](std::string_view, std::size_t) { return unit; });
     return text;
 }
@@ -108,8 +139,9 @@ std::string utf8OfMarked(std::string_view bytes, const std::string& encoding) {
 
 LineList LineList::fromBytes(std::string_view bytes) {
     LineList list;
-    const std::string marked = unicodeByItsMark(bytes);
-    split(marked.empty() ? bytes : utf8OfMarked(bytes, marked), kMaxLines, list);
+    const std::string converted =
+        encodingConvertedOnRead(bytes.substr(0, std::min(bytes.size(), kConvertedHead)));
+    split(converted.empty() ? bytes : utf8Of(bytes, converted), kMaxLines, list);
     return list;
 }
 
@@ -167,19 +199,19 @@ LineList LineList::read(const std::string& path, std::int64_t maxLines) {
     return readOpen(fd.get(), sizeOf(st), path, maxLines);
 }
 
-std::string LineList::markedUnicodeOf(int fd) {
-    char mark[4] = {};
-    const ssize_t got = pread(fd, mark, sizeof mark, 0);
-    return got > 0 ? unicodeByItsMark(std::string_view(mark, static_cast<std::size_t>(got)))
-                   : std::string();
+std::string LineList::convertedEncodingOf(int fd) {
+    std::string head(kConvertedHead, '\0');
+    const ssize_t got = pread(fd, head.data(), head.size(), 0);
+    head.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    return encodingConvertedOnRead(head);
 }
 
-LineList LineList::readMarkedUnicode(int fd, const std::string& encoding, const std::string& path,
-                                     std::int64_t maxLines) {
+LineList LineList::readConverted(int fd, const std::string& encoding, const std::string& path,
+                                 std::int64_t maxLines) {
     try {
         std::string bytes;
         LineList list;
-        if (!readToEnd(fd, bytes) || !split(utf8OfMarked(bytes, encoding), maxLines, list)) {
+        if (!readToEnd(fd, bytes) || !split(utf8Of(bytes, encoding), maxLines, list)) {
             throw Failure::cannotOpen(path);
         }
         return list;
@@ -191,8 +223,8 @@ LineList LineList::readMarkedUnicode(int fd, const std::string& encoding, const 
 LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t maxLines) {
     struct stat st = {};
     FileDescriptor fd = openRegular(path, st);
-    // Text in UTF-16 or UTF-32 is converted as it is read: never mapped.
-    if (sizeOf(st) < kMapFrom || !markedUnicodeOf(fd.get()).empty()) {
+    // Text in UTF-16, UTF-32 or ISO-2022-JP is converted as it is read: never mapped.
+    if (sizeOf(st) < kMapFrom || !convertedEncodingOf(fd.get()).empty()) {
         return readOpen(fd.get(), sizeOf(st), path, maxLines);
     }
     // A page that vanishes under a read must not end the program.
@@ -212,8 +244,8 @@ LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t ma
 
 LineList LineList::readOpen(int fd, std::uint64_t size, const std::string& path,
                             std::int64_t maxLines) {
-    if (const std::string marked = markedUnicodeOf(fd); !marked.empty()) {
-        return readMarkedUnicode(fd, marked, path, maxLines);
+    if (const std::string converted = convertedEncodingOf(fd); !converted.empty()) {
+        return readConverted(fd, converted, path, maxLines);
     }
     try {
         if (size == 0) {

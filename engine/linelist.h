@@ -23,14 +23,16 @@ public:
     // Files this large are mapped by map(): below it a copy costs next to nothing, and the file
     // is better left free of a lease.
     static constexpr std::uint64_t kMapFrom = std::uint64_t{1} << 20;
+    // How much of a file's start tells whether it is converted as it is read.
+    static constexpr std::size_t kConvertedHead = std::size_t{64} << 10;
     // Mapped files this large are split on two threads: the second pays for its start.
     static constexpr std::uint64_t kTwoThreadsFrom = std::uint64_t{4} << 20;
 
     LineList() = default;
 
     // Reads the regular file at path whole, splits it into lines and chooses its encoding
-    // from the first bytes of its text. A file in UTF-16 or UTF-32 with its byte-order mark is
-    // read as the UTF-8 text that it makes. Fails with
+    // from the first bytes of its text. A file in UTF-16 or UTF-32 with its byte-order mark, or
+    // in ISO-2022-JP, is read as the UTF-8 text that it makes. Fails with
     // Failure::cannotOpen(path) when it cannot be opened, is not a regular file, cannot be
     // read, does not fit in memory or holds more than maxLines lines.
     static LineList read(const std::string& path, std::int64_t maxLines = kMaxLines);
@@ -83,11 +85,11 @@ private:
     static bool split(std::string_view bytes, std::int64_t maxLines, LineList& out);
     static LineList readOpen(int fd, std::uint64_t size, const std::string& path,
                              std::int64_t maxLines);
-    // The encoding of the file open on fd when it is UTF-16 or UTF-32 with its byte-order
-    // mark, else "".
-    static std::string markedUnicodeOf(int fd);
-    static LineList readMarkedUnicode(int fd, const std::string& encoding, const std::string& path,
-                                      std::int64_t maxLines);
+    // The encoding of the file open on fd when it is converted as it is read (UTF-16 or
+    // UTF-32 with its byte-order mark, ISO-2022-JP), else "".
+    static std::string convertedEncodingOf(int fd);
+    static LineList readConverted(int fd, const std::string& encoding, const std::string& path,
+                                  std::int64_t maxLines);
     static LineList readSized(int fd, std::uint64_t size, const std::string& path,
                               std::int64_t maxLines);
     static LineList mapLeased(FileLease lease, std::uint64_t size, const std::string& path,

@@ -208,68 +208,79 @@ TEST(Evidence, IsTakenWhereTheTextIsNotAscii) {
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " read wrong, first " << wrong.front();
 }
 
-// Text in UTF-16 or UTF-32 with its byte-order mark is read as the UTF-8 text that it makes:
-// its lines, lengths and steps count the bytes of that text.
-struct Utf16Case {
+// Text in UTF-16 or UTF-32 with its byte-order mark, and text in ISO-2022-JP, is read as the
+// UTF-8 text that it makes: its lines, lengths and steps count the bytes of that text.
+struct ConvertedCase {
     const char* name;
     std::string bytes;
     std::vector<std::string> lines;
 };
 
-class Utf16 : public testing::TestWithParam<Utf16Case> {};
+class Converted : public testing::TestWithParam<ConvertedCase> {};
 
-TEST_P(Utf16, ReadAsUtf8) {
+TEST_P(Converted, ReadAsUtf8) {
     const qirt::LineList list = qirt::LineList::fromBytes(GetParam().bytes);
     EXPECT_EQ(allLines(list), GetParam().lines);
     EXPECT_EQ(list.encoding().name, "UTF-8");
 }
 
-std::string utf16(const std::string& utf8, const char* encoding) {
+std::string in(const char* encoding, const std::string& utf8) {
     return convert(utf8, encoding);
 }
 
 using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Utf16,
+    Table, Converted,
     testing::Values(
-        Utf16Case{"LittleEndianWithCrLf",
-                  "\xFF\xFE"s + utf16("一行目\r\n二行目\r\n", "UTF-16LE"),
-                  {"一行目", "二行目"}},
-        Utf16Case{"BigEndian", "\xFE\xFF"s + utf16("猫\nneko\n", "UTF-16BE"), {"猫", "neko"}},
-        Utf16Case{"OutsideTheBasicPlane", "\xFF\xFE"s + utf16("𠮷野家\n", "UTF-16LE"), {"𠮷野家"}},
-        Utf16Case{"HalfASurrogatePair",
-                  "\xFF\xFE\x3D\xD8"
-                  "a\0"s,
-                  {"\uFFFDa"}},
-        Utf16Case{"AnOddByteAtTheEnd",
-                  "\xFF\xFE"
-                  "a\0b"s,
-                  {"a"}},
-        Utf16Case{"ANulCharacterEndsTheText",
-                  "\xFF\xFE"
-                  "a\0\0\0b\0"s,
-                  {"a"}},
+        ConvertedCase{"LittleEndianWithCrLf",
+                      "\xFF\xFE"s + in("UTF-16LE", "一行目\r\n二行目\r\n"),
+                      {"一行目", "二行目"}},
+        ConvertedCase{"BigEndian", "\xFE\xFF"s + in("UTF-16BE", "猫\nneko\n"), {"猫", "neko"}},
+        ConvertedCase{"OutsideTheBasicPlane", "\xFF\xFE"s + in("UTF-16LE", "𠮷野家\n"), {"𠮷野家"}},
+        ConvertedCase{"HalfASurrogatePair",
+                      "\xFF\xFE\x3D\xD8"
+                      "a\0"s,
+                      {"\uFFFDa"}},
+        ConvertedCase{"AnOddByteAtTheEnd",
+                      "\xFF\xFE"
+                      "a\0b"s,
+                      {"a"}},
+        ConvertedCase{"ANulCharacterEndsTheText",
+                      "\xFF\xFE"
+                      "a\0\0\0b\0"s,
+                      {"a"}},
         // Without its mark, nothing says that it is UTF-16: its first NUL ends the text.
-        Utf16Case{"WithoutTheMark", utf16("ab\n", "UTF-16LE"), {"a"}},
+        ConvertedCase{"WithoutTheMark", in("UTF-16LE", "ab\n"), {"a"}},
         // UTF-32 likewise; its little-endian mark begins as UTF-16's does.
-        Utf16Case{"Utf32LittleEndian",
-                  "\xFF\xFE\0\0"s + utf16("一行目\r\n𠮷\n", "UTF-32LE"),
-                  {"一行目", "𠮷"}},
-        Utf16Case{
-            "Utf32BigEndian", "\0\0\xFE\xFF"s + utf16("猫\nneko", "UTF-32BE"), {"猫", "neko"}},
-        Utf16Case{"Utf32PastTheLastCharacter",
-                  "\xFF\xFE\0\0"s + "\0\0\x11\0"s + utf16("a", "UTF-32LE"),
-                  {"\uFFFDa"}},
-        Utf16Case{"Utf32ASurrogate",
-                  "\xFF\xFE\0\0"s + "\0\xD8\0\0"s + utf16("a", "UTF-32LE"),
-                  {"\uFFFDa"}},
-        Utf16Case{"Utf32BytesLeftOverAtTheEnd",
-                  "\xFF\xFE\0\0"s + utf16("a", "UTF-32LE") + "b\0\0"s,
-                  {"a"}},
-        Utf16Case{"Utf32MarkAlone", "\xFF\xFE\0\0"s, {}},
+        ConvertedCase{"Utf32LittleEndian",
+                      "\xFF\xFE\0\0"s + in("UTF-32LE", "一行目\r\n𠮷\n"),
+                      {"一行目", "𠮷"}},
+        ConvertedCase{
+            "Utf32BigEndian", "\0\0\xFE\xFF"s + in("UTF-32BE", "猫\nneko"), {"猫", "neko"}},
+        ConvertedCase{"Utf32PastTheLastCharacter",
+                      "\xFF\xFE\0\0"s + "\0\0\x11\0"s + in("UTF-32LE", "a"),
+                      {"\uFFFDa"}},
+        ConvertedCase{
+            "Utf32ASurrogate", "\xFF\xFE\0\0"s + "\0\xD8\0\0"s + in("UTF-32LE", "a"), {"\uFFFDa"}},
+        ConvertedCase{
+            "Utf32BytesLeftOverAtTheEnd", "\xFF\xFE\0\0"s + in("UTF-32LE", "a") + "b\0\0"s, {"a"}},
+        ConvertedCase{"Utf32MarkAlone", "\xFF\xFE\0\0"s, {}},
         // Cut after UTF-16's mark and half a character: UTF-16 it is.
-        Utf16Case{"Utf16MarkAndAByte", "\xFF\xFE\0"s, {}}),
+        ConvertedCase{"Utf16MarkAndAByte", "\xFF\xFE\0"s, {}},
+        // Japanese mail: 7-bit, the kanji set switched in and out by escape sequences, which
+        // no line and no view may cut.
+        ConvertedCase{"Iso2022Jp",
+                      in("ISO-2022-JP", "件名: 日本語\r\nかな and ASCII\r\n"),
+                      {"件名: 日本語", "かな and ASCII"}},
+        ConvertedCase{"Iso2022JpWithJisX0212", in("ISO-2022-JP-2", "丂 and 日\n"), {"丂 and 日"}},
+        ConvertedCase{"Iso2022Jp3", in("ISO-2022-JP-3", "𠀋 吉\n"), {"𠀋 吉"}},
+        // Two unassigned places, then 亜: still kanji after what cannot be read.
+        ConvertedCase{
+            "Iso2022JpOutsideTheKanjiSet", "\x1B$B\x22\x2F\x30\x21\x1B(Bx\n", {"\uFFFD\uFFFD亜x"}},
+        // Escapes that switch to no kanji set, or 8-bit bytes, are not ISO-2022-JP: bytes as
+        // they are, in whatever encoding they read as.
+        ConvertedCase{"AnEscapeAloneStays", "a\x1B[0mb\n", {"a\x1B[0mb"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

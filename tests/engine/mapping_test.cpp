@@ -412,8 +412,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CopiedInstead,
                                          CopyCase{"SmallFile", 1000, false, true}),
                          [](const auto& info) { return info.param.name; });
 
-// Text in UTF-16 or UTF-32 is converted as it is read, on either side of the size from which
-// files are mapped: never mapped, and its lines are those of the UTF-8 text that it makes.
+// Text in UTF-16, UTF-32 or ISO-2022-JP is converted as it is read, on either side of the size
+// from which files are mapped: never mapped, and its lines are those of the UTF-8 text that it
+// makes.
 struct MarkedCase {
     const char* name;
     const char* encoding;
@@ -421,9 +422,9 @@ struct MarkedCase {
     std::size_t size;
 };
 
-class MarkedUnicodeFile : public MappedFile, public testing::WithParamInterface<MarkedCase> {};
+class ConvertedFile : public MappedFile, public testing::WithParamInterface<MarkedCase> {};
 
-TEST_P(MarkedUnicodeFile, ReadAsUtf8NeverMapped) {
+TEST_P(ConvertedFile, ReadAsUtf8NeverMapped) {
     std::string text;
     for (int i = 0; text.size() < GetParam().size; ++i) {
         text += "行 " + std::to_string(i) + "\r\n";
@@ -439,13 +440,15 @@ TEST_P(MarkedUnicodeFile, ReadAsUtf8NeverMapped) {
 using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
-    BothSidesOfTheMappingSize, MarkedUnicodeFile,
+    BothSidesOfTheMappingSize, ConvertedFile,
     testing::Values(MarkedCase{"Utf16Small", "UTF-16LE", "\xFF\xFE", 1000},
                     MarkedCase{"Utf16AtTheMappingSize", "UTF-16LE", "\xFF\xFE", LineList::kMapFrom},
                     MarkedCase{"Utf16Mappable", "UTF-16LE", "\xFF\xFE", 2 * LineList::kMapFrom},
                     MarkedCase{"Utf32Small", "UTF-32LE", "\xFF\xFE\0\0"s, 1000},
                     MarkedCase{"Utf32Mappable", "UTF-32BE", "\0\0\xFE\xFF"s,
-                               2 * LineList::kMapFrom}),
+                               2 * LineList::kMapFrom},
+                    MarkedCase{"Iso2022JpSmall", "ISO-2022-JP", "", 1000},
+                    MarkedCase{"Iso2022JpMappable", "ISO-2022-JP", "", 2 * LineList::kMapFrom}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file larger than the address space the program may have cannot be mapped: it fails as a
