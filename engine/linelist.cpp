@@ -112,13 +112,6 @@ std::string iso2022JpOf(std::string_view head) {
     return {};
 }
 
-// The encoding of text that is converted as it is read, from its first bytes; empty for text
-// that is read as it lies.
-std::string encodingConvertedOnRead(std::string_view head) {
-    std::string encoding = unicodeByItsMark(head);
-    return encoding.empty() ? iso2022JpOf(head) : encoding;
-}
-
 // Text that is converted as it is read is read as the UTF-8 text that it makes, without a
 // byte-order mark, so that its lines, lengths and steps count the bytes of that text as for
 // any UTF-8 file, and no view can cut a character or an escape sequence. A unit that is no
@@ -136,6 +129,11 @@ std::string utf8Of(std::string_view bytes, const std::string& encoding) {
 }
 
 } // namespace
+
+std::string encodingConvertedOnRead(std::string_view head) {
+    std::string encoding = unicodeByItsMark(head);
+    return encoding.empty() ? iso2022JpOf(head) : encoding;
+}
 
 LineList LineList::fromBytes(std::string_view bytes) {
     LineList list;

@@ -109,4 +109,9 @@ private:
     std::string path_;
 };
 
+// The encoding of a text that is read converted (UTF-16 or UTF-32 with its byte-order mark,
+// ISO-2022-JP), told from its first LineList::kConvertedHead bytes; empty for text read as it
+// lies.
+std::string encodingConvertedOnRead(std::string_view head);
+
 } // namespace qirt

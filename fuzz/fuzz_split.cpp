@@ -38,13 +38,8 @@ std::vector<std::string_view> referenceSplit(std::string_view bytes) {
     return lines;
 }
 
-bool hasUnicodeMark(std::string_view bytes) {
-    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
-           bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4));
-}
-
-// Text in UTF-16 or UTF-32 with its mark is read as the UTF-8 text that it makes: each line
-// whole UTF-8, with no line end or NUL in it.
+// Text in UTF-16 or UTF-32 with its mark, or in ISO-2022-JP, is read as the UTF-8 text that it
+// makes: each line whole UTF-8, with no line end or NUL in it.
 void requireConvertedLines(const qirt::LineList& list) {
     require(list.encoding().name == "UTF-8");
     for (std::int64_t i = 0; i < list.count(); ++i) {
@@ -59,7 +54,8 @@ void requireConvertedLines(const qirt::LineList& list) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const qirt::LineList list = qirt::LineList::fromBytes(bytes);
-    if (hasUnicodeMark(bytes)) {
+    const std::string_view head = bytes.substr(0, qirt::LineList::kConvertedHead);
+    if (!qirt::encodingConvertedOnRead(head).empty()) {
         requireConvertedLines(list);
     } else {
         const auto expected = referenceSplit(bytes);

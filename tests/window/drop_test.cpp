@@ -191,6 +191,7 @@ void DropTest::dropCases_data() {
         {"a file that begins with NUL", true, {"nul.txt"}, "t5", 9, "6行目", emptyList},
         {"a file in UTF-16", false, {"utf16.txt"}, "一行目", 1, "", ""},
         {"a file in UTF-32", false, {"utf32.txt"}, "一行目", 1, "", ""},
+        {"a file in ISO-2022-JP", false, {"jis.txt"}, "一行目", 1, "", ""},
     };
     const std::pair<Way, const char*> ways[] = {{Way::Drop, "dropped"},
                                                 {Way::PasteUriList, "pasted as a URI list"},
@@ -232,6 +233,7 @@ void DropTest::dropCases() {
         const QList<uint> ucs4 = text.toUcs4();
         w.file("utf32.txt", QByteArray(reinterpret_cast<const char*>(ucs4.data()),
                                        ucs4.size() * 4)); // little-endian, mark first
+        w.file("jis.txt", "\x1B$B0l9TL\\\x1B(B\r\n\x1B$BFs9TL\\\x1B(B\r\n");
     }
     QDir(w.dir.path()).mkdir("sub");
     const QByteArray dir = QFile::encodeName(w.dir.path());
