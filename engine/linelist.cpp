@@ -29,7 +29,16 @@ bool LineList::finish(std::uint64_t end, std::int64_t maxLines) {
     }
     textEnd_ = end;
     encoding_ = detectEncoding(std::string_view(bytes_.data(), static_cast<std::size_t>(end)));
+    detected_ = encoding_;
     return true;
+}
+
+void LineList::readAs(const std::optional<Encoding>& chosen) {
+    if (!convertedFrom_.empty()) {
+        return;
+    }
+    encoding_ = chosen.value_or(detected_);
+    byHand_ = chosen.has_value();
 }
 
 // Builds a LineList from bytes that arrive a chunk at a time, splitting each chunk while it is
@@ -140,6 +149,7 @@ LineList LineList::fromBytes(std::string_view bytes) {
     const std::string converted =
         encodingConvertedOnRead(bytes.substr(0, std::min(bytes.size(), kConvertedHead)));
     split(converted.empty() ? bytes : utf8Of(bytes, converted), kMaxLines, list);
+    list.convertedFrom_ = converted;
     return list;
 }
 
@@ -212,6 +222,7 @@ LineList LineList::readConverted(int fd, const std::string& encoding, const std:
         if (!readToEnd(fd, bytes) || !split(utf8Of(bytes, encoding), maxLines, list)) {
             throw Failure::cannotOpen(path);
         }
+        list.convertedFrom_ = encoding;
         return list;
     } catch (const std::bad_alloc&) {
         throw Failure::cannotOpen(path);

@@ -6,6 +6,7 @@
 #include "lineindex.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,8 +54,20 @@ public:
     std::int64_t count() const noexcept { return starts_.size(); }
     // The line at index i, 0 to count() - 1; fails with Failure::indexOutOfRange(i) otherwise.
     std::string_view lineAt(std::int64_t i) const;
-    // The encoding of the text; UTF-8 for an empty list.
+    // The encoding that the text is read in: the one chosen from its bytes, or one chosen by
+    // hand since; UTF-8 for an empty list.
     const Encoding& encoding() const noexcept { return encoding_; }
+    // The encoding chosen from the text's bytes when it loaded.
+    const Encoding& detectedEncoding() const noexcept { return detected_; }
+    // Whether the encoding was chosen by hand.
+    bool chosenByHand() const noexcept { return byHand_; }
+    // The encoding that the file was converted from as it loaded (UTF-16, UTF-32, ISO-2022-JP),
+    // or "": such text is UTF-8 now, and is read in no other encoding.
+    const std::string& convertedFrom() const noexcept { return convertedFrom_; }
+    // Reads the same bytes in another encoding from now on, or in the detected one again
+    // (nullopt). Lines stay where they are: line ends are the same bytes in every encoding that
+    // this program reads bytes in. Does nothing to text converted as it loaded.
+    void readAs(const std::optional<Encoding>& chosen);
 
     // Whether the lines are read from their file, mapped under a lease, rather than a copy.
     bool mapsFile() const noexcept { return lease_.held(); }
@@ -106,6 +119,9 @@ private:
     LineIndex starts_;
     std::uint64_t textEnd_ = 0;
     Encoding encoding_ = Encoding::utf8();
+    Encoding detected_ = Encoding::utf8();
+    bool byHand_ = false;
+    std::string convertedFrom_;
     std::string path_;
 };
 

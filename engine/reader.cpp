@@ -57,6 +57,22 @@ void Reader::trackBarPChange(bool byUser) {
     tellLine(Lines.lineAt(position()), byUser);
 }
 
+void Reader::readAs(const std::optional<Encoding>& chosen) {
+    if (Lines.count() == 0 || !Lines.convertedFrom().empty()) {
+        return;
+    }
+    Lines.readAs(chosen);
+    reached_.reset();
+    const std::string_view whole = Lines.lineAt(position());
+    if (CharOffset < 1) {
+        tellLine(whole, true);
+        return;
+    }
+    const std::string_view line = trimmed(whole);
+    CharOffset = Lines.encoding().boundary.align(line, CharOffset);
+    tellLine(view(line), true);
+}
+
 void Reader::tellLine(std::string_view title, bool byUser) {
     show(title, byUser ? Title::Cause::userMove : Title::Cause::shown);
     const std::string label = std::to_string(std::int64_t{position()} + 1) + "行目";

@@ -67,6 +67,12 @@ public:
     // Loses the lines, as checkLines(), when a page of their file was lost under the find.
     void reach(const Match& place);
 
+    // Reads the lines in the encoding chosen by hand, or in the detected one again (nullopt):
+    // the same line shows, its view starting on a character of the new encoding, and its
+    // number is said first, as after a move of the position slider. Nothing while no line is
+    // loaded, or for text converted as it loaded.
+    void readAs(const std::optional<Encoding>& chosen);
+
     // The wheel delta of one notch of a standard mouse wheel.
     static constexpr int kNotch = 120;
 

@@ -501,3 +501,80 @@ TEST_F(ReachTest, ANewFileForgetsThePlace) {
 }
 
 } // namespace
+
+namespace {
+
+// An encoding chosen by hand: the same bytes read anew, on the same line.
+class ReadAsTest : public ReaderTest {
+protected:
+    void SetUp() override {
+        ReaderTest::SetUp();
+        lines_ = {convert("一行目の文", "CP932"), convert("二行目の文", "CP932"),
+                  "ab" +
+                      convert(std::string(150, 'x') + "アイウエオカキクケコアイウエオカキクケコ" +
+                                  std::string(200, 'x'),
+                              "CP932")};
+        load(lines_);
+    }
+    static qirt::Encoding named(const char* name) { return qirt::Encoding::fromDetectorName(name); }
+    std::vector<std::string> lines_;
+};
+
+TEST_F(ReadAsTest, TheSameLineIsToldAgainWithItsNumber) {
+    reader.trackBarPMoved(1);
+    window.calls.clear();
+    reader.readAs(named("EUC-JP"));
+    EXPECT_EQ(window.calls, (Calls{"title " + lines_[1], "labelP 2行目"}));
+    EXPECT_EQ(window.cause, qirt::Title::Cause::userMove);
+    EXPECT_EQ(reader.lines().encoding().name, "EUC-JP");
+    EXPECT_TRUE(reader.lines().chosenByHand());
+    EXPECT_EQ(reader.lines().detectedEncoding().name, "CP932");
+}
+
+TEST_F(ReadAsTest, AutomaticReadsInTheDetectedEncodingAgain) {
+    reader.readAs(named("EUC-JP"));
+    reader.readAs(std::nullopt);
+    EXPECT_EQ(reader.lines().encoding().name, "CP932");
+    EXPECT_FALSE(reader.lines().chosenByHand());
+}
+
+TEST_F(ReadAsTest, TheViewStartsOnACharacterOfTheNewEncoding) {
+    // The kana of the long line start at byte 152, two bytes each in Shift-JIS; read as
+    // windows-1252 every byte is a character, and 13 notches of 12 bytes end on byte 155, the
+    // second byte of a kana. Back in Shift-JIS the view starts on the next kana.
+    reader.trackBarPMoved(2);
+    reader.readAs(named("WINDOWS-1252"));
+    for (int notch = 0; notch < 13; ++notch) {
+        reader.wheelStep(-Reader::kNotch);
+    }
+    ASSERT_EQ(reader.charOffset(), 156);
+    reader.readAs(std::nullopt);
+    EXPECT_EQ(reader.charOffset(), 157);
+    EXPECT_EQ(window.title, reader.lines().lineAt(2).substr(156));
+}
+
+TEST_F(ReadAsTest, ANewFileIsReadInItsOwnEncodingAgain) {
+    reader.readAs(named("EUC-JP"));
+    load({convert("別の文", "CP932"), "two"});
+    EXPECT_EQ(reader.lines().encoding().name, "CP932");
+    EXPECT_FALSE(reader.lines().chosenByHand());
+}
+
+TEST_F(ReadAsTest, TextConvertedAsItLoadedStaysAsItIs) {
+    reader.loadFile(fileOfBytes("\xFF\xFE" + convert("一行目\r\n", "UTF-16LE")));
+    window.calls.clear();
+    reader.readAs(named("CP932"));
+    EXPECT_EQ(reader.lines().encoding().name, "UTF-8");
+    EXPECT_EQ(reader.lines().convertedFrom(), "UTF-16LE");
+    EXPECT_TRUE(window.calls.empty());
+}
+
+TEST(ReadAsWithoutLines, DoesNothing) {
+    FakeWindow window;
+    Reader reader(window);
+    reader.readAs(qirt::Encoding::cp932());
+    EXPECT_TRUE(window.calls.empty());
+    EXPECT_EQ(reader.lines().encoding().name, "UTF-8");
+}
+
+} // namespace
