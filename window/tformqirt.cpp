@@ -2,6 +2,7 @@
 
 #include "announcer.h"
 #include "applicationevents.h"
+#include "encodingmenu.h"
 #include "failure.h"
 #include "frameedges.h"
 #include "intervaltimer.h"
@@ -89,7 +90,8 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
       errors_(applicationTitle), reader_(*this),
       drops_(loader_, [this](const std::vector<std::string>& names) { WMDropFiles(names); }),
       chooseFile_(chooseInFileDialog), PopupMenu1(new QMenu(this)), findField_(new FindField(this)),
-      search_(new SearchJob(this)), busyPointer_(new QTimer(this)), prepareText_(new QTimer(this)),
+      encodingMenu_(new EncodingMenu(PopupMenu1)), search_(new SearchJob(this)),
+      busyPointer_(new QTimer(this)), prepareText_(new QTimer(this)),
       Timer1(timer != nullptr ? timer : new IntervalTimer),
       ApplicationEvents1(new ApplicationEvents(
           this, [this](QObject* r, QEvent* e) { return ApplicationEvents1Message(r, e); })) {
@@ -109,6 +111,11 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     setMouseTracking(true);
 
     PopupMenu1->addAction(ui_->Timer);
+    // An addition: the encoding chosen by hand where detection guessed wrong.
+    PopupMenu1->addMenu(encodingMenu_);
+    connect(encodingMenu_, &QMenu::aboutToShow, this,
+            [this] { encodingMenu_->showStateOf(reader_.lines()); });
+    connect(encodingMenu_, &EncodingMenu::chosen, this, &TFormQIRT::readAs);
     auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     connect(menuKey, &QShortcut::activated, this,
             [this] { PopupMenu1->popup(ui_->ClientArea->mapToGlobal(QPoint(0, 0))); });
@@ -284,6 +291,16 @@ void TFormQIRT::goTo(const QString& typed) {
     cancelFind();
     findField_->setStatus({});
     guarded(errors_, [&] { reader_.reach({*line, 0, 0}); });
+}
+
+void TFormQIRT::readAs(const QString& name) {
+    // A find reads the lines with the encoding's characters in mind: it ends first.
+    cancelFind();
+    std::optional<qirt::Encoding> chosen;
+    if (!name.isEmpty()) {
+        chosen = qirt::Encoding::fromDetectorName(name.toStdString());
+    }
+    guarded(errors_, [&] { reader_.readAs(chosen); });
 }
 
 void TFormQIRT::showFound(const qirt::Match& place) {

@@ -27,6 +27,7 @@ class TFormQIRT;
 namespace qirt::window {
 
 class ApplicationEvents;
+class EncodingMenu;
 class IntervalTimer;
 class SearchJob;
 class TitleBar;
@@ -79,6 +80,7 @@ public:
     // F3 and Shift+F3: the last text found, again, without the field.
     void findAgain(qirt::Direction direction);
     FindField* findField() const { return findField_; }
+    EncodingMenu* encodingMenu() const { return encodingMenu_; }
     SearchJob* searchJob() const { return search_; }
     // From now on, large files are mapped under a lease whose break comes as signal
     // (FileLoader::watchLeaseBreaks).
@@ -124,6 +126,8 @@ private:
     void submitFind(qirt::Direction direction);
     void startFind(const QString& typed, qirt::Direction direction);
     void goTo(const QString& typed);
+    // Reads the lines in the encoding of that name, or in the detected one (empty).
+    void readAs(const QString& name);
     void showFound(const qirt::Match& place);
     // Tells what came of a find, in the field where it is open and to screen readers.
     void sayFindStatus(const QString& status);
@@ -162,6 +166,7 @@ private:
     bool findDue_ = false; // asked for while the lines were read or copied
     QMenu* PopupMenu1;
     FindField* findField_;
+    EncodingMenu* encodingMenu_;
     SearchJob* search_;
     // Shows the busy pointer once a find has taken a tenth of a second.
     QTimer* busyPointer_;

@@ -215,8 +215,10 @@ void TFormQIRTTest::contextMenuOpensThePopup() {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), at);
         QApplication::sendEvent(target, &event);
         QVERIFY(QTest::qWaitFor([&] { return w.form->popupMenu()->isVisible(); }));
-        QCOMPARE(w.form->popupMenu()->actions().size(), 1);
+        // "タイマー", then the encoding chosen by hand, an addition.
+        QCOMPARE(w.form->popupMenu()->actions().size(), 2);
         QCOMPARE(w.form->popupMenu()->actions().front()->text(), QStringLiteral("タイマー"));
+        QCOMPARE(w.form->popupMenu()->actions().back()->text(), QStringLiteral("文字コード"));
         QCOMPARE(w.form->popupMenu()->pos(), at);
         w.form->popupMenu()->close();
     }

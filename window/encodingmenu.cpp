@@ -1,0 +1,98 @@
+#include "encodingmenu.h"
+
+#include "linelist.h"
+
+#include <QActionGroup>
+
+namespace qirt::window {
+
+namespace {
+
+// Where the encoding's name is kept on its item; "自動" keeps none.
+QString nameOf(const QAction* action) {
+    return action->data().toString();
+}
+
+} // namespace
+
+EncodingMenu::EncodingMenu(QWidget* parent)
+    : QMenu(QStringLiteral("文字コード"), parent), group_(new QActionGroup(this)),
+      automatic_(addAction(QStringLiteral("自動"))) {
+    group_->setExclusive(true);
+    automatic_->setCheckable(true);
+    automatic_->setChecked(true);
+    group_->addAction(automatic_);
+    addGroup(QStringLiteral("Unicode"), {{"UTF-8", "UTF-8"}});
+    addGroup(QStringLiteral("日本語"), {{"CP932", "Shift_JIS (CP932)"}, {"EUC-JP", "EUC-JP"}});
+    addGroup(QStringLiteral("中国語"),
+             {{"GB18030", "GB18030 (簡体字)"}, {"CP950", "Big5 (CP950, 繁体字)"}});
+    addGroup(QStringLiteral("韓国語"), {{"CP949", "EUC-KR (CP949)"}});
+    addGroup(QStringLiteral("1 バイトの文字コード"), {{"WINDOWS-1252", "Windows-1252 (西欧)"},
+                                                      {"ISO-8859-1", "ISO-8859-1 (西欧)"},
+                                                      {"ISO-8859-15", "ISO-8859-15 (西欧)"},
+                                                      {"WINDOWS-1250", "Windows-1250 (中欧)"},
+                                                      {"ISO-8859-2", "ISO-8859-2 (中欧)"},
+                                                      {"WINDOWS-1251", "Windows-1251 (キリル)"},
+                                                      {"KOI8-R", "KOI8-R (キリル)"},
+                                                      {"KOI8-U", "KOI8-U (キリル)"},
+                                                      {"IBM866", "IBM866 (キリル)"},
+                                                      {"ISO-8859-5", "ISO-8859-5 (キリル)"},
+                                                      {"WINDOWS-1253", "Windows-1253 (ギリシャ)"},
+                                                      {"ISO-8859-7", "ISO-8859-7 (ギリシャ)"},
+                                                      {"WINDOWS-1254", "Windows-1254 (トルコ)"},
+                                                      {"ISO-8859-9", "ISO-8859-9 (トルコ)"},
+                                                      {"WINDOWS-1255", "Windows-1255 (ヘブライ)"},
+                                                      {"ISO-8859-8", "ISO-8859-8 (ヘブライ)"},
+                                                      {"WINDOWS-1256", "Windows-1256 (アラビア)"},
+                                                      {"ISO-8859-6", "ISO-8859-6 (アラビア)"},
+                                                      {"WINDOWS-1257", "Windows-1257 (バルト)"},
+                                                      {"ISO-8859-13", "ISO-8859-13 (バルト)"},
+                                                      {"ISO-8859-4", "ISO-8859-4 (北欧)"},
+                                                      {"WINDOWS-1258", "Windows-1258 (ベトナム)"},
+                                                      {"TIS-620", "TIS-620 (タイ)"}});
+    connect(group_, &QActionGroup::triggered, this,
+            [this](QAction* action) { emit chosen(nameOf(action)); });
+}
+
+void EncodingMenu::addGroup(const QString& title, const QList<QPair<QString, QString>>& encodings) {
+    addSection(title);
+    for (const auto& [name, label] : encodings) {
+        QAction* action = addAction(label);
+        action->setData(name);
+        action->setCheckable(true);
+        group_->addAction(action);
+    }
+}
+
+void EncodingMenu::showStateOf(const qirt::LineList& lines) {
+    const bool converted = !lines.convertedFrom().empty();
+    const QString detected =
+        QString::fromStdString(converted ? lines.convertedFrom() : lines.detectedEncoding().name);
+    automatic_->setText(lines.count() == 0 ? QStringLiteral("自動")
+                                           : QStringLiteral("自動 (%1)").arg(detected));
+    group_->setEnabled(lines.count() != 0 && !converted);
+    QAction* current =
+        lines.chosenByHand() ? item(QString::fromStdString(lines.encoding().name)) : automatic_;
+    (current != nullptr ? current : automatic_)->setChecked(true);
+}
+
+QStringList EncodingMenu::names() const {
+    QStringList all;
+    for (const QAction* action : group_->actions()) {
+        if (action != automatic_) {
+            all << nameOf(action);
+        }
+    }
+    return all;
+}
+
+QAction* EncodingMenu::item(const QString& name) const {
+    for (QAction* action : group_->actions()) {
+        if (nameOf(action) == name) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace qirt::window
