@@ -4,7 +4,9 @@
 #include "tformqirt.h"
 #include "windowfixture.h"
 
+#include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QtTest>
@@ -27,6 +29,8 @@ private slots:
     void goTo();
     void aCancelledFindReportsNothing();
     void aDropCancelsAFindUnderWay();
+    void whatCancelsAFindUnderWay_data();
+    void whatCancelsAFindUnderWay();
 };
 
 namespace {
@@ -215,6 +219,49 @@ void FindTest::aDropCancelsAFindUnderWay() {
     QCoreApplication::processEvents();
     QCOMPARE(found.count() + notFound.count(), 0);
     QCOMPARE(w.title(), QStringLiteral("one"));
+}
+
+void FindTest::whatCancelsAFindUnderWay_data() {
+    QTest::addColumn<QString>("what");
+    for (const char* what : {"Esc", "Ctrl+O", "Ctrl+V", "a close"}) {
+        QTest::newRow(what) << QString::fromLatin1(what);
+    }
+}
+
+void FindTest::whatCancelsAFindUnderWay() {
+    // Each ends the find before it does anything else: no report of it ever comes, and the
+    // bar keeps its line.
+    QFETCH(QString, what);
+    WindowFixture w;
+    w.form->WMDropFiles({w.file("big.txt", QByteArray(64 << 20, 'x') + "\r\n")});
+    const std::string small = w.file("small.txt", "one\r\ntwo\r\n");
+    bool busyWhenAsked = true;
+    w.form->setFileChooser([&](QWidget*) {
+        busyWhenAsked = w.form->searchJob()->busy();
+        return QString();
+    });
+    w.form->openFindField(FindField::Mode::find);
+    QSignalSpy found(w.form->searchJob(), &SearchJob::found);
+    QSignalSpy notFound(w.form->searchJob(), &SearchJob::notFound);
+    QTest::keyClicks(w.form->findField(), "absent");
+    QTest::keyClick(w.form->findField(), Qt::Key_Return);
+    if (what == "Esc") {
+        QTest::keyClick(w.form->findField(), Qt::Key_Escape);
+    } else if (what == "Ctrl+O") {
+        w.form->openFile();
+        QVERIFY(!busyWhenAsked);
+    } else if (what == "Ctrl+V") {
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(QString::fromStdString(small))});
+        QGuiApplication::clipboard()->setMimeData(data);
+        w.form->pasteFiles();
+    } else {
+        w.form->close();
+    }
+    QVERIFY(!w.form->searchJob()->busy());
+    QCoreApplication::processEvents();
+    QCOMPARE(found.count() + notFound.count(), 0);
+    QVERIFY(w.boxes.empty());
 }
 
 QTEST_MAIN(FindTest)
