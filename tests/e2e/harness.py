@@ -538,15 +538,17 @@ def find_accessible(predicate):
 
 def click_back(desktop, qirt, events) -> None:
     """After a drop, whose drag came from another program, a click on the bar brings the user
-    back to qirt, if the window manager has not already: waits until qirt is the active window.
-    events has been marked before the drop."""
+    back to qirt, if the window manager has not already: waits until qirt's window is active,
+    as it tells assistive technologies. Qt may never have taken the drag source for active,
+    and then tells of no new activation: the state is what counts."""
+    import pyatspi
     x, y = qirt.bar_point()
     desktop.move(x, y)
     desktop.xdotool("click", "1")
 
     def active() -> bool:
-        activations = [e.get("name") for e in events.since() if e.get("type") == "window:activate"]
-        return bool(activations) and activations[-1] == "qirt"
+        window = find_accessible(lambda n: n.getRoleName() == "filler" and n.name == "qirt")
+        return window is not None and window.getState().contains(pyatspi.STATE_ACTIVE)
 
     wait_for(active, "qirt to be the active window", give_up=events.last)
 
