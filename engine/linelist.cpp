@@ -129,10 +129,11 @@ std::string iso2022JpOf(std::string_view head) {
 std::string utf8Of(std::string_view bytes, const std::string& encoding) {
     const bool utf32 = encoding.starts_with("UTF-32");
     const std::size_t unit = utf32 ? 4 : encoding.starts_with("UTF-16") ? 2 : 1;
-    const std::size_t mark = unit == 1 ? 0 : unit;
+    // The mark, where there is one: a text read so by hand may have none.
+    const std::size_t mark = unit > 1 && unicodeByItsMark(bytes) == encoding ? unit : 0;
     std::string text;
     Conversion(encoding, "UTF-8")
-        .convert(bytes.substr(std::min(mark, bytes.size())), text, "\xEF\xBF\xBD",
+        .convert(bytes.substr(mark), text, "\xEF\xBF\xBD",
                  [unit](std::string_view, std::size_t) { return unit; });
     return text;
 }
@@ -142,6 +143,11 @@ std::string utf8Of(std::string_view bytes, const std::string& encoding) {
 std::string encodingConvertedOnRead(std::string_view head) {
     std::string encoding = unicodeByItsMark(head);
     return encoding.empty() ? iso2022JpOf(head) : encoding;
+}
+
+bool isConvertedOnRead(std::string_view encoding) {
+    return encoding.starts_with("UTF-16") || encoding.starts_with("UTF-32") ||
+           encoding.starts_with("ISO-2022-JP");
 }
 
 LineList LineList::fromBytes(std::string_view bytes) {
@@ -251,11 +257,31 @@ LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t ma
     return readOpen(lease.fd(), sizeOf(st), path, maxLines);
 }
 
+LineList LineList::readIn(const std::string& path, const std::string& encoding,
+                          std::int64_t maxLines) {
+    struct stat st = {};
+    const FileDescriptor fd = openRegular(path, st);
+    const Encoding chosen = Encoding::fromDetectorName(encoding);
+    const bool converts = isConvertedOnRead(encoding);
+    LineList list = converts ? readConverted(fd.get(), encoding, path, maxLines)
+                             : readBytes(fd.get(), sizeOf(st), path, maxLines);
+    if (!converts) {
+        list.encoding_ = chosen;
+    }
+    list.byHand_ = true;
+    return list;
+}
+
 LineList LineList::readOpen(int fd, std::uint64_t size, const std::string& path,
                             std::int64_t maxLines) {
     if (const std::string converted = convertedEncodingOf(fd); !converted.empty()) {
         return readConverted(fd, converted, path, maxLines);
     }
+    return readBytes(fd, size, path, maxLines);
+}
+
+LineList LineList::readBytes(int fd, std::uint64_t size, const std::string& path,
+                             std::int64_t maxLines) {
     try {
         if (size == 0) {
             // Files under /proc report no size and still have content: read them to the end.

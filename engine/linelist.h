@@ -37,6 +37,11 @@ public:
     // Failure::cannotOpen(path) when it cannot be opened, is not a regular file, cannot be
     // read, does not fit in memory or holds more than maxLines lines.
     static LineList read(const std::string& path, std::int64_t maxLines = kMaxLines);
+    // As read(), but in the encoding of that name (as iconv names it), chosen by hand: text in
+    // UTF-16, UTF-32 or ISO-2022-JP is converted, with or without a mark; other text is read
+    // as bytes, and never mapped.
+    static LineList readIn(const std::string& path, const std::string& encoding,
+                           std::int64_t maxLines = kMaxLines);
     // As read(), but a large file on a local file system is mapped rather than copied, under a
     // read lease whose break the kernel signals with leaseSignal. The caller blocks that signal
     // in every thread (a real-time signal's default is to end the program), and when it comes
@@ -103,6 +108,9 @@ private:
     static std::string convertedEncodingOf(int fd);
     static LineList readConverted(int fd, const std::string& encoding, const std::string& path,
                                   std::int64_t maxLines);
+    // Reads the text as bytes, whatever its first bytes.
+    static LineList readBytes(int fd, std::uint64_t size, const std::string& path,
+                              std::int64_t maxLines);
     static LineList readSized(int fd, std::uint64_t size, const std::string& path,
                               std::int64_t maxLines);
     static LineList mapLeased(FileLease lease, std::uint64_t size, const std::string& path,
@@ -129,5 +137,7 @@ private:
 // ISO-2022-JP), told from its first LineList::kConvertedHead bytes; empty for text read as it
 // lies.
 std::string encodingConvertedOnRead(std::string_view head);
+// Whether text in the encoding of that name is converted as it is read.
+bool isConvertedOnRead(std::string_view encoding);
 
 } // namespace qirt

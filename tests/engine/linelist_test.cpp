@@ -213,3 +213,85 @@ TEST(LineAt, OutsideTheListFailsWithTheIndex) {
 }
 
 } // namespace
+
+namespace {
+
+// A file read again in an encoding chosen by hand: converted where that encoding is, read as
+// bytes otherwise, whatever its first bytes say.
+struct ReadInCase {
+    const char* name;
+    std::string bytes;
+    const char* encoding;
+    Lines lines;
+    const char* readIn; // the encoding that the lines are read in afterwards
+    const char* convertedFrom;
+};
+
+class ReadIn : public TempDir, public testing::WithParamInterface<ReadInCase> {};
+
+TEST_P(ReadIn, ConvertsOrReadsBytes) {
+    const ReadInCase& c = GetParam();
+    const LineList list = LineList::readIn(write("f.txt", c.bytes), c.encoding);
+    EXPECT_EQ(allLines(list), c.lines);
+    EXPECT_EQ(list.encoding().name, c.readIn);
+    EXPECT_EQ(list.convertedFrom(), c.convertedFrom);
+    EXPECT_TRUE(list.chosenByHand());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadIn,
+                         testing::Values(ReadInCase{"Utf16WithoutItsMark",
+                                                    convert("一\n二\n", "UTF-16LE"),
+                                                    "UTF-16LE",
+                                                    {"一", "二"},
+                                                    "UTF-8",
+                                                    "UTF-16LE"},
+                                         ReadInCase{"Utf16WithItsMark",
+                                                    "\xFF\xFE" + convert("一\n", "UTF-16LE"),
+                                                    "UTF-16LE",
+                                                    {"一"},
+                                                    "UTF-8",
+                                                    "UTF-16LE"},
+                                         ReadInCase{"Utf32BigEndianWithoutItsMark",
+                                                    convert("一\n", "UTF-32BE"),
+                                                    "UTF-32BE",
+                                                    {"一"},
+                                                    "UTF-8",
+                                                    "UTF-32BE"},
+                                         // Its bytes as they are: the first NUL ends the text.
+                                         ReadInCase{"Utf16AsBytes",
+                                                    "\xFF\xFE"
+                                                    "a\0b\0"s,
+                                                    "CP932",
+                                                    {"\xFF\xFE"
+                                                     "a"},
+                                                    "CP932",
+                                                    ""},
+                                         ReadInCase{"Iso2022JpAsBytes",
+                                                    convert("日本\n", "ISO-2022-JP"),
+                                                    "UTF-8",
+                                                    {convert("日本", "ISO-2022-JP")},
+                                                    "UTF-8",
+                                                    ""},
+                                         ReadInCase{"ShiftJisAsIso2022Jp",
+                                                    convert("a日\n", "CP932"),
+                                                    "ISO-2022-JP",
+                                                    {"a\uFFFD\uFFFD"},
+                                                    "UTF-8",
+                                                    "ISO-2022-JP"},
+                                         ReadInCase{"ShiftJisAsEucJp",
+                                                    convert("日本\n", "CP932"),
+                                                    "EUC-JP",
+                                                    {convert("日本", "CP932")},
+                                                    "EUC-JP",
+                                                    ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using ReadInFails = TempDir;
+
+TEST_F(ReadInFails, AsAFileThatCannotBeOpened) {
+    const std::string missing = (dir_ / "gone.txt").string();
+    EXPECT_EQ(messageOf([&] { LineList::readIn(missing, "UTF-16LE"); }),
+              "ファイル " + missing + " は開けません");
+}
+
+} // namespace
