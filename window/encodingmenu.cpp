@@ -22,8 +22,14 @@ EncodingMenu::EncodingMenu(QWidget* parent)
     automatic_->setCheckable(true);
     automatic_->setChecked(true);
     group_->addAction(automatic_);
-    addGroup(QStringLiteral("Unicode"), {{"UTF-8", "UTF-8"}});
-    addGroup(QStringLiteral("日本語"), {{"CP932", "Shift_JIS (CP932)"}, {"EUC-JP", "EUC-JP"}});
+    addGroup(QStringLiteral("Unicode"), {{"UTF-8", "UTF-8"},
+                                         {"UTF-16LE", "UTF-16LE"},
+                                         {"UTF-16BE", "UTF-16BE"},
+                                         {"UTF-32LE", "UTF-32LE"},
+                                         {"UTF-32BE", "UTF-32BE"}});
+    addGroup(QStringLiteral("日本語"), {{"CP932", "Shift_JIS (CP932)"},
+                                        {"EUC-JP", "EUC-JP"},
+                                        {"ISO-2022-JP-2", "ISO-2022-JP (JIS)"}});
     addGroup(QStringLiteral("中国語"),
              {{"GB18030", "GB18030 (簡体字)"}, {"CP950", "Big5 (CP950, 繁体字)"}});
     addGroup(QStringLiteral("韓国語"), {{"CP949", "EUC-KR (CP949)"}});
@@ -64,15 +70,14 @@ void EncodingMenu::addGroup(const QString& title, const QList<QPair<QString, QSt
     }
 }
 
-void EncodingMenu::showStateOf(const qirt::LineList& lines) {
-    const bool converted = !lines.convertedFrom().empty();
-    const QString detected =
-        QString::fromStdString(converted ? lines.convertedFrom() : lines.detectedEncoding().name);
-    automatic_->setText(lines.count() == 0 ? QStringLiteral("自動")
-                                           : QStringLiteral("自動 (%1)").arg(detected));
-    group_->setEnabled(lines.count() != 0 && !converted);
-    QAction* current =
-        lines.chosenByHand() ? item(QString::fromStdString(lines.encoding().name)) : automatic_;
+void EncodingMenu::showStateOf(const qirt::LineList& lines, const QString& detected) {
+    const bool any = lines.count() != 0;
+    automatic_->setText(any && !detected.isEmpty() ? QStringLiteral("自動 (%1)").arg(detected)
+                                                   : QStringLiteral("自動"));
+    group_->setEnabled(any);
+    const std::string& inUse =
+        lines.convertedFrom().empty() ? lines.encoding().name : lines.convertedFrom();
+    QAction* current = lines.chosenByHand() ? item(QString::fromStdString(inUse)) : automatic_;
     (current != nullptr ? current : automatic_)->setChecked(true);
 }
 

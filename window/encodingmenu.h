@@ -19,9 +19,9 @@ class EncodingMenu : public QMenu {
 public:
     explicit EncodingMenu(QWidget* parent = nullptr);
 
-    // Shows what lines are read in: the detected encoding named on "自動", the one in use
-    // checked. Nothing can be chosen without lines, or for text converted as it loaded.
-    void showStateOf(const qirt::LineList& lines);
+    // Shows what lines are read in: what detection made of their file named on "自動"
+    // (detected), the one in use checked. Nothing can be chosen without lines.
+    void showStateOf(const qirt::LineList& lines, const QString& detected);
     // The encodings that can be chosen, as iconv names them.
     QStringList names() const;
     // The item for an encoding's name, or "自動" for an empty name.

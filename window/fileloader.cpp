@@ -59,8 +59,12 @@ void FileLoader::drainLostPages() {
     emit pagesLost();
 }
 
-qirt::LineList FileLoader::read(const std::string& path, std::int64_t size) {
-    const auto readFile = [this, &path] {
+qirt::LineList FileLoader::read(const std::string& path, std::int64_t size,
+                                const std::string& encoding) {
+    const auto readFile = [this, &path, &encoding] {
+        if (!encoding.empty()) {
+            return qirt::LineList::readIn(path, encoding);
+        }
         return maps() ? qirt::LineList::map(path, leaseSignal_) : qirt::LineList::read(path);
     };
     if (size < kReadAsideFrom) {

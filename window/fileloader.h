@@ -53,8 +53,10 @@ public:
 
     // Reads the file at path, of size bytes as last seen: a large one on another thread, while
     // the event loop goes on painting and answering the window system and assistive
-    // technologies but takes no user input. Throws what the read throws.
-    qirt::LineList read(const std::string& path, std::int64_t size);
+    // technologies but takes no user input. With an encoding's name, the file is read in that
+    // encoding, chosen by hand, and never mapped. Throws what the read throws.
+    qirt::LineList read(const std::string& path, std::int64_t size,
+                        const std::string& encoding = {});
     // When a program waits for the file that the reader's lines are mapped from, gives them a
     // copy of their own and lets the file go (qirt::Reader::letFileGoIfWanted). A copy under
     // way already is left to end; idle() then brings the next look.

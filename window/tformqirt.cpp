@@ -114,7 +114,7 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     // An addition: the encoding chosen by hand where detection guessed wrong.
     PopupMenu1->addMenu(encodingMenu_);
     connect(encodingMenu_, &QMenu::aboutToShow, this,
-            [this] { encodingMenu_->showStateOf(reader_.lines()); });
+            [this] { encodingMenu_->showStateOf(reader_.lines(), detectedName_); });
     connect(encodingMenu_, &EncodingMenu::chosen, this, &TFormQIRT::readAs);
     auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     connect(menuKey, &QShortcut::activated, this,
@@ -296,11 +296,41 @@ void TFormQIRT::goTo(const QString& typed) {
 void TFormQIRT::readAs(const QString& name) {
     // A find reads the lines with the encoding's characters in mind: it ends first.
     cancelFind();
+    const qirt::LineList& lines = reader_.lines();
+    if (lines.count() == 0 || (name.isEmpty() && !lines.chosenByHand())) {
+        return;
+    }
+    // Lines converted as they loaded hold no bytes of the file, and lines read in by hand
+    // may be neither: the file is read again.
+    if (qirt::isConvertedOnRead(name.toStdString()) || !lines.convertedFrom().empty() ||
+        readInByHand_) {
+        readFileAgainIn(name);
+        return;
+    }
     std::optional<qirt::Encoding> chosen;
     if (!name.isEmpty()) {
         chosen = qirt::Encoding::fromDetectorName(name.toStdString());
     }
     guarded(errors_, [&] { reader_.readAs(chosen); });
+}
+
+void TFormQIRT::shown(const std::string& path) {
+    shownPath_ = path;
+    const qirt::LineList& lines = reader_.lines();
+    detectedName_ = QString::fromStdString(
+        lines.convertedFrom().empty() ? lines.detectedEncoding().name : lines.convertedFrom());
+    readInByHand_ = false;
+}
+
+void TFormQIRT::readFileAgainIn(const QString& name) {
+    // As a drop of the same file: it may have changed since, and a drop's rules hold for any
+    // file.
+    guarded(errors_, [&] {
+        struct stat st {};
+        const std::int64_t size = stat(shownPath_.c_str(), &st) == 0 ? st.st_size : 0;
+        reader_.loadLines(loader_.read(shownPath_, size, name.toStdString()));
+        readInByHand_ = !name.isEmpty();
+    });
 }
 
 void TFormQIRT::showFound(const qirt::Match& place) {
@@ -362,6 +392,7 @@ void TFormQIRT::WMDropFiles(const std::vector<std::string>& names) {
             struct stat st {};
             if (stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
                 reader_.loadLines(loader_.read(name, st.st_size));
+                shown(name);
             }
             QCoreApplication::processEvents();
         }

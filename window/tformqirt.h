@@ -126,8 +126,14 @@ private:
     void submitFind(qirt::Direction direction);
     void startFind(const QString& typed, qirt::Direction direction);
     void goTo(const QString& typed);
-    // Reads the lines in the encoding of that name, or in the detected one (empty).
+    // Reads the lines in the encoding of that name, or in the detected one (empty); the file
+    // again where the lines were converted as they loaded, or are to be.
     void readAs(const QString& name);
+    // Reads the file shown again, as a drop does, in the encoding of that name (empty: as
+    // detected).
+    void readFileAgainIn(const QString& name);
+    // A file was loaded by a drop, Ctrl+O or Ctrl+V: it is the one shown.
+    void shown(const std::string& path);
     void showFound(const qirt::Match& place);
     // Tells what came of a find, in the field where it is open and to screen readers.
     void sayFindStatus(const QString& status);
@@ -167,6 +173,11 @@ private:
     QMenu* PopupMenu1;
     FindField* findField_;
     EncodingMenu* encodingMenu_;
+    // The file shown and what detection made of it, for reading it again in an encoding
+    // chosen by hand; whether the lines shown were read so.
+    std::string shownPath_;
+    QString detectedName_;
+    bool readInByHand_ = false;
     SearchJob* search_;
     // Shows the busy pointer once a find has taken a tenth of a second.
     QTimer* busyPointer_;

@@ -45,7 +45,17 @@ def find(desktop: harness.Desktop, events: harness.Events, key: str) -> None:
     desktop.xdotool("key", key)
 
 
+def lease_break_time() -> int:
+    with open("/proc/sys/fs/lease-break-time") as f:
+        return int(f.read())
+
+
 def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
+    # The writer waits for qirt's copy of 1 GiB no longer than the kernel's lease-break time:
+    # a test that set it short for a while and was cut short leaves it so.
+    if lease_break_time() < 10:
+        harness.fail(f"the kernel's lease-break time is {lease_break_time()} s, too short for "
+                     "qirt to copy 1 GiB: a test cut short left it so (45 is the kernel's own)")
     tmp = tempfile.mkdtemp(prefix="qirt-bigfind-")
     first = LINE[:-1].decode()
     try:

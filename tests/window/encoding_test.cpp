@@ -13,7 +13,9 @@ private slots:
     void everyItemIsAnEncodingThisProgramReads();
     void aChoiceReadsTheLineAgainUntilTheNextLoad();
     void theViewKeepsItsLineAndItsPlace();
-    void textConvertedAsItLoadedOffersNoChoice();
+    void textConvertedAsItLoadedIsReadAgainFromTheFile();
+    void aFileWithoutItsMarkIsReadInUtf16ByHand();
+    void aFileGoneSinceTheDropFailsAsADropDoes();
     void withoutLinesNothingCanBeChosen();
 };
 
@@ -21,7 +23,11 @@ namespace {
 
 // What the menu shows as it opens.
 void open(WindowFixture& w) {
-    w.form->encodingMenu()->showStateOf(w.form->reader().lines());
+    emit w.form->encodingMenu()->aboutToShow();
+}
+
+QByteArray utf16(const QString& text) {
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 QAction* checkedItem(const WindowFixture& w) {
@@ -36,13 +42,16 @@ QAction* checkedItem(const WindowFixture& w) {
 } // namespace
 
 void EncodingTest::everyItemIsAnEncodingThisProgramReads() {
-    // Known to the engine under its own name (not taken for another), with a converter.
+    // Converted as it is read, or known to the engine under its own name (not taken for
+    // another); either way with a converter.
     EncodingMenu menu;
     QVERIFY(menu.names().size() > 20);
     for (const QString& name : menu.names()) {
-        QCOMPARE(QString::fromStdString(qirt::Encoding::fromDetectorName(name.toStdString()).name),
-                 name);
-        QVERIFY2((qirt::Conversion(name.toStdString(), "UTF-8"), true), qPrintable(name));
+        const std::string n = name.toStdString();
+        if (!qirt::isConvertedOnRead(n)) {
+            QCOMPARE(QString::fromStdString(qirt::Encoding::fromDetectorName(n).name), name);
+        }
+        QVERIFY2((qirt::Conversion(n, "UTF-8"), true), qPrintable(name));
     }
 }
 
@@ -89,14 +98,49 @@ void EncodingTest::theViewKeepsItsLineAndItsPlace() {
     QCOMPARE(w.form->labelP()->text(), QStringLiteral("2行目"));
 }
 
-void EncodingTest::textConvertedAsItLoadedOffersNoChoice() {
+void EncodingTest::textConvertedAsItLoadedIsReadAgainFromTheFile() {
+    // Its lines hold no bytes of the file: the file is read again, as a drop reads it.
     WindowFixture w;
-    const QString text = QStringLiteral("\uFEFF一行目\r\n");
-    w.form->WMDropFiles({w.file(
-        "utf16.txt", QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2))});
+    w.form->WMDropFiles({w.file("utf16.txt", utf16(QStringLiteral("\uFEFF一行目\r\n二行目\r\n")))});
+    w.form->reader().trackBarPMoved(1);
     open(w);
     QCOMPARE(w.form->encodingMenu()->item({})->text(), QStringLiteral("自動 (UTF-16LE)"));
-    QVERIFY(!w.form->encodingMenu()->item(QStringLiteral("CP932"))->isEnabled());
+    w.form->encodingMenu()->item(QStringLiteral("CP932"))->trigger();
+    QCOMPARE(QString::fromStdString(w.form->reader().lines().encoding().name),
+             QStringLiteral("CP932"));
+    QCOMPARE(w.form->reader().position(), 0);
+    open(w);
+    QCOMPARE(checkedItem(w), w.form->encodingMenu()->item(QStringLiteral("CP932")));
+    QCOMPARE(w.form->encodingMenu()->item({})->text(), QStringLiteral("自動 (UTF-16LE)"));
+    w.form->encodingMenu()->item({})->trigger();
+    QCOMPARE(w.title(), QStringLiteral("一行目"));
+    QVERIFY(w.boxes.empty());
+}
+
+void EncodingTest::aFileWithoutItsMarkIsReadInUtf16ByHand() {
+    WindowFixture w;
+    // Read as bytes, its first NUL ends the text after "a".
+    w.form->WMDropFiles({w.file("nomark.txt", utf16(QStringLiteral("ab 一行目\r\n")))});
+    QCOMPARE(w.title(), QStringLiteral("a"));
+    w.form->encodingMenu()->item(QStringLiteral("UTF-16LE"))->trigger();
+    QCOMPARE(w.title(), QStringLiteral("ab 一行目"));
+    open(w);
+    QCOMPARE(checkedItem(w), w.form->encodingMenu()->item(QStringLiteral("UTF-16LE")));
+    w.form->encodingMenu()->item(QStringLiteral("EUC-JP"))->trigger();
+    QCOMPARE(QString::fromStdString(w.form->reader().lines().encoding().name),
+             QStringLiteral("EUC-JP"));
+    QVERIFY(w.boxes.empty());
+}
+
+void EncodingTest::aFileGoneSinceTheDropFailsAsADropDoes() {
+    WindowFixture w;
+    const std::string path = w.file("gone.txt", shiftJis(QStringLiteral("一行目\r\n")));
+    w.form->WMDropFiles({path});
+    QVERIFY(QFile::remove(QString::fromStdString(path)));
+    w.form->encodingMenu()->item(QStringLiteral("UTF-16LE"))->trigger();
+    QCOMPARE(w.boxes.size(), std::size_t{1});
+    QVERIFY(w.boxes.front().text.contains(QStringLiteral("は開けません")));
+    QCOMPARE(w.title(), QStringLiteral("一行目"));
 }
 
 void EncodingTest::withoutLinesNothingCanBeChosen() {
