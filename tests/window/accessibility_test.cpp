@@ -1,6 +1,7 @@
 // What assistive technologies are told: every control has a name, and each new text of the
 // bar reaches the position slider, which has the focus. (What a screen reader then says is
 // checked with Orca itself, end to end: offscreen, Qt sends no accessibility events.)
+#include "encodingmenu.h"
 #include "intervaltimer.h"
 #include "tformqirt.h"
 #include "windowfixture.h"
@@ -25,6 +26,7 @@ private slots:
     void theFocusedSliderCarriesEachNewLine();
     void keysTellTheLineNumberWithTheLine();
     void autoAdvanceTellsLinesNotSidewaysViews();
+    void anEncodingChosenTellsTheLineAgainWithItsNumber();
 };
 
 void AccessibilityTest::everyControlHasAName() {
@@ -72,6 +74,14 @@ void AccessibilityTest::autoAdvanceTellsLinesNotSidewaysViews() {
     timer->tick(); // sideways: the bar moves on, the description stays with the whole line
     QVERIFY(w.title() != QString::fromLatin1(longLine));
     QCOMPARE(description(w.form->trackBarP()), QString::fromLatin1(longLine));
+}
+
+void AccessibilityTest::anEncodingChosenTellsTheLineAgainWithItsNumber() {
+    WindowFixture w;
+    w.form->reader().loadFile(
+        w.file(QStringLiteral("sjis.txt"), shiftJis(QStringLiteral("一行目\r\n二行目\r\n"))));
+    w.form->encodingMenu()->item(QStringLiteral("CP932"))->trigger();
+    QCOMPARE(description(w.form->trackBarP()), QStringLiteral("1行目 一行目"));
 }
 
 QTEST_MAIN(AccessibilityTest)
