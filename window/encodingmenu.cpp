@@ -33,7 +33,8 @@ EncodingMenu::EncodingMenu(QWidget* parent)
     addGroup(QStringLiteral("中国語"),
              {{"GB18030", "GB18030 (簡体字)"}, {"CP950", "Big5 (CP950, 繁体字)"}});
     addGroup(QStringLiteral("韓国語"), {{"CP949", "EUC-KR (CP949)"}});
-    addGroup(QStringLiteral("1 バイトの文字コード"),
+    // The single-byte pages are many: a menu of their own keeps this one short.
+    addPages(QStringLiteral("1 バイトの文字コード"),
              {{"WINDOWS-1252", "Windows-1252 (西欧)"},
               {"ISO-8859-1", "ISO-8859-1 (西欧)"},
               {"ISO-8859-15", "ISO-8859-15 (西欧)"},
@@ -73,8 +74,17 @@ EncodingMenu::EncodingMenu(QWidget* parent)
 
 void EncodingMenu::addGroup(const QString& title, const QList<QPair<QString, QString>>& encodings) {
     addSection(title);
+    addItems(this, encodings);
+}
+
+void EncodingMenu::addPages(const QString& title, const QList<QPair<QString, QString>>& encodings) {
+    addSeparator();
+    addItems(addMenu(title), encodings);
+}
+
+void EncodingMenu::addItems(QMenu* menu, const QList<QPair<QString, QString>>& encodings) {
     for (const auto& [name, label] : encodings) {
-        QAction* action = addAction(label);
+        QAction* action = menu->addAction(label);
         action->setData(name);
         action->setCheckable(true);
         group_->addAction(action);

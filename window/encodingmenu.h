@@ -13,7 +13,8 @@ class LineList;
 namespace qirt::window {
 
 // The popup menu's choice of encoding: "自動", which names what was detected, and the
-// encodings that bytes are read in, by language. A choice lasts until the next file loads.
+// encodings, by language, the single-byte pages in a menu of their own. A choice lasts until
+// the next file loads.
 class EncodingMenu : public QMenu {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ signals:
 
 private:
     void addGroup(const QString& title, const QList<QPair<QString, QString>>& encodings);
+    void addPages(const QString& title, const QList<QPair<QString, QString>>& encodings);
+    void addItems(QMenu* menu, const QList<QPair<QString, QString>>& encodings);
 
     QActionGroup* group_;
     QAction* automatic_;

@@ -55,8 +55,8 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     choose(desktop, "自動")
     qirt.wait_title(TEXT)
 
-    choose(desktop, "Windows-1252")
-    harness.wait_for(lambda: qirt.title() != TEXT, "the line read as windows-1252")
+    choose(desktop, "Big5")
+    harness.wait_for(lambda: qirt.title() != TEXT, "the line read as Big5")
     qirt.drop([harness.write(os.path.join(tmp, "again.txt"), sjis)])
     qirt.wait_title(TEXT)
     # The menu names what was detected for the new file; the window's tests see it checked.
