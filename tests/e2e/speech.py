@@ -119,6 +119,14 @@ class Orca:
         harness.wait_for(lambda: pattern.search(self._read()[since:]),
                          f"Orca to handle {event} of {name!r}", give_up=self._seen)
 
+    def last_locus(self, since: int):
+        """The name of what Orca last moved its locus of focus to since the position (Orca 43
+        and Orca 48 say so in their own words), or None."""
+        moves = re.findall(r"Changing locusOfFocus from .*? to \[[\w ]+ \| (.*?)\]"
+                           r"|Request to set locus of focus to \[[\w ]+: '(.*?)'\]",
+                           self._read()[since:])
+        return next((a or b for a, b in reversed(moves)), None)
+
     def _read(self) -> str:
         try:
             with open(self.log, encoding="utf-8", errors="replace") as f:
