@@ -43,6 +43,9 @@ def main() -> None:
         keyboard.ctrl("o")
         harness.wait_for(lambda: sway.rect(lambda n: n.get("focused") and n.get("name") != "qirt"), "the file dialog, with the keyboard's focus")
         harness.type_file_name(events, keyboard.type, os.path.basename(first))
+        # Orca 48 keeps each control's description for up to 2 s and reads the slider with the
+        # one that it kept (none) when keys this quick come back sooner; qirt has told it the line.
+        orca.forget_presented()
         keyboard.key("Return")
         harness.wait_for(lambda: bar.name == "最初の行", lambda: f"the first line, last {bar.name!r}")
         # Orca echoes each key typed first, which takes it a while.

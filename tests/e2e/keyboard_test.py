@@ -42,6 +42,9 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
         lambda n: n.getRoleName() in ("dialog", "file chooser")), "the file dialog")
     harness.type_file_name(desktop.events, lambda name: desktop.xdotool("type", name),
                            os.path.basename(first))
+    # Orca 48 keeps each control's description for up to 2 s and reads the slider with the
+    # one that it kept (none) when keys this quick come back sooner; qirt has told it the line.
+    orca.forget_presented()
     desktop.xdotool("key", "Return")
     qirt.wait_title("最初の行")
     # Back in the window from the dialog, the slider with the focus is spoken, and its line.
