@@ -101,16 +101,13 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
         truncating = subprocess.Popen([sys.executable, "-c",
                                        "import os, sys; os.truncate(sys.argv[1], 0)", path])
         truncated_while_finding = False
-
-        def found() -> bool:
-            nonlocal truncated_while_finding
-            if bar.name != first:
-                return True
+        asked_from = time.monotonic()
+        while (title := bar.name) == first:
             truncated_while_finding = truncated_while_finding or truncating.poll() is not None
-            return False
-
-        harness.wait_for(found, "the find with a writer to end", interval=0.01, give_up=qirt.seen)
-        title = bar.name
+            if time.monotonic() - asked_from > harness.PATIENCE:
+                harness.fail(f"the find with a writer did not end within {harness.PATIENCE} s"
+                             + qirt.seen())
+            time.sleep(0.01)
         if title != LAST:
             harness.fail(f"the bar shows {title!r} after the find with a writer; the error box "
                          f"says {harness.error_box_text()!r}")

@@ -168,11 +168,6 @@ class Orca:
                          lambda: f"Orca to speak {what}; it spoke {self.spoken()!r}",
                          give_up=self._seen)
 
-    def seen(self) -> str:
-        """What a failed wait on Orca shows: whether it runs, the last AT-SPI events, the end of
-        its log."""
-        return self._seen()
-
     def _seen(self) -> str:
         code = self.process.poll()
         log = self._read().splitlines()
