@@ -100,19 +100,20 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
         # truncate(2), which waits for qirt to let the file go.
         truncating = subprocess.Popen([sys.executable, "-c",
                                        "import os, sys; os.truncate(sys.argv[1], 0)", path])
-        truncated_while_finding = False
-        asked_from = time.monotonic()
-        while (title := bar.name) == first:
-            truncated_while_finding = truncated_while_finding or truncating.poll() is not None
-            if time.monotonic() - asked_from > harness.PATIENCE:
-                harness.fail(f"the find with a writer did not end within {harness.PATIENCE} s"
-                             + qirt.seen())
-            time.sleep(0.01)
+        truncated = []
+
+        def found() -> bool:
+            if truncating.poll() is not None and not truncated:
+                truncated.append(bar.name == first)
+            return bar.name != first
+
+        harness.wait_for(found, "the find with a writer to end", interval=0.01, give_up=qirt.seen)
+        title = bar.name
         if title != LAST:
             harness.fail(f"the bar shows {title!r} after the find with a writer; the error box "
                          f"says {harness.error_box_text()!r}")
         truncating.wait(timeout=harness.PATIENCE)
-        if not truncated_while_finding:
+        if truncated != [True]:
             harness.fail("the file was let go only after the find")
         if os.path.getsize(path) != 0:
             harness.fail("the writer's truncation did not happen")

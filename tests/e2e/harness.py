@@ -34,27 +34,34 @@ def fail(message: str) -> None:
     sys.exit(1)
 
 
+def within(predicate, timeout: float, interval: float = 0.05):
+    """The first true value of predicate within timeout seconds, or its last false one: for a
+    wait with a way on when the event does not come."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(interval)
+
+
 def wait_for(predicate, what, interval: float = 0.05, give_up=lambda: "", timeout: float = PATIENCE):
     """The first true value of predicate; a failure after timeout seconds that names what was
     awaited (what, or what() when it is a function, for what was last seen) and what give_up()
     adds."""
     started = time.monotonic()
-    deadline = started + timeout
-    while True:
-        value = predicate()
-        if value:
-            waited = time.monotonic() - started
-            if waited > SLOW_WAIT:
-                said = f"slow wait: {waited:.1f} s for " + (what() if callable(what) else what)
-                print(said, flush=True)
-                if os.environ.get("QIRT_WAIT_LOG"):
-                    with open(os.environ["QIRT_WAIT_LOG"], "a", encoding="utf-8") as log:
-                        log.write(f"{said[:200]} ({os.path.basename(sys.argv[0])})\n")
-            return value
-        if time.monotonic() > deadline:
-            fail(f"timed out after {timeout:.0f} s waiting for "
-                 + (what() if callable(what) else what) + give_up())
-        time.sleep(interval)
+    value = within(predicate, timeout, interval)
+    if not value:
+        fail(f"timed out after {timeout:.0f} s waiting for "
+             + (what() if callable(what) else what) + give_up())
+    waited = time.monotonic() - started
+    if waited > SLOW_WAIT:
+        said = f"slow wait: {waited:.1f} s for " + (what() if callable(what) else what)
+        print(said, flush=True)
+        if os.environ.get("QIRT_WAIT_LOG"):
+            with open(os.environ["QIRT_WAIT_LOG"], "a", encoding="utf-8") as log:
+                log.write(f"{said[:200]} ({os.path.basename(sys.argv[0])})\n")
+    return value
 
 
 class Lines:

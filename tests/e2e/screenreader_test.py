@@ -5,20 +5,9 @@ Down key and an auto-advance tick it must speak the new text, and on Tab the nam
 sliders."""
 import os
 import tempfile
-import time
 
 import harness
 from speech import Orca
-
-
-def in_time(predicate, seconds: float) -> bool:
-    """Whether predicate comes to hold within seconds."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.1)
-    return predicate()
 
 
 def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
@@ -45,13 +34,14 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     # by how long ago the user's last input came, and under load it was seen to take the drag
     # source's for nothing; a user then clicks the program that they are in, and so does the
     # test.
-    if not in_time(lambda: orca.last_locus(since=heard) == "drag source", seconds=10):
+    in_source = lambda: orca.last_locus(since=heard) == "drag source"  # noqa: E731
+    if not harness.within(in_source, timeout=10):
         sx, sy, sw, sh = desktop.visible("^drag source$")
         desktop.move(sx + sw // 2, sy + sh // 2)
         desktop.xdotool("click", "1")
-        harness.wait_for(lambda: orca.last_locus(since=heard) == "drag source",
-                         lambda: f"Orca in the drag source; its locus went last to "
-                                 f"{orca.last_locus(since=heard)!r}")
+        harness.wait_for(in_source, lambda: f"Orca in the drag source after a click there; its "
+                                            f"locus went last to {orca.last_locus(since=heard)!r}",
+                         give_up=orca.seen)
     orca.forget_presented()
     orca.mark()
     x, y, _, _ = qirt.geometry()

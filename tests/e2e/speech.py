@@ -64,13 +64,13 @@ class Orca:
         self.leftovers = [self.dir, os.path.join(env["XDG_RUNTIME_DIR"], "speech-dispatcher")]
         atexit.register(self.close)
         harness.wait_for(lambda: "SPEECH OUTPUT" in self._read(), "Orca to start speaking",
-                         give_up=self._seen)
+                         give_up=self.seen)
         # Ready once it listens for events (Orca 43 and Orca 48 say so in their own words) and
         # has dealt with the windows that it found: Orca 48 loses track of a dialog that opens
         # while it is still starting, and then waits on the application for good.
         harness.wait_for(lambda: re.search(r"ORCA: Starting (ATSPI registry|Atspi main event loop)",
                                            self._read()), "Orca to listen for events",
-                         give_up=self._seen)
+                         give_up=self.seen)
         self._settle()
         self.mark()
 
@@ -105,7 +105,7 @@ class Orca:
             return
         forgotten = self._read().count(FORGOTTEN)
         harness.wait_for(lambda: self._read().count(FORGOTTEN) > forgotten,
-                         "Orca to let go of what it kept of the controls", give_up=self._seen)
+                         "Orca to let go of what it kept of the controls", give_up=self.seen)
 
     def position(self) -> int:
         """Where Orca's log ends now, for wait_handled."""
@@ -117,7 +117,7 @@ class Orca:
         enough are merged, or dropped as outdated."""
         pattern = re.compile(rf"Dequeued {re.escape(event)} .*\b{re.escape(name)}\b")
         harness.wait_for(lambda: pattern.search(self._read()[since:]),
-                         f"Orca to handle {event} of {name!r}", give_up=self._seen)
+                         f"Orca to handle {event} of {name!r}", give_up=self.seen)
 
     def last_locus(self, since: int):
         """The name of what Orca last moved its locus of focus to since the position (Orca 43
@@ -166,9 +166,11 @@ class Orca:
     def expect(self, what: str, predicate):
         harness.wait_for(lambda: predicate(self.spoken()),
                          lambda: f"Orca to speak {what}; it spoke {self.spoken()!r}",
-                         give_up=self._seen)
+                         give_up=self.seen)
 
-    def _seen(self) -> str:
+    def seen(self) -> str:
+        """Whether Orca runs, the last accessibility events and the end of Orca's log: what a
+        failed wait on Orca shows."""
         code = self.process.poll()
         log = self._read().splitlines()
         return (("; Orca runs" if code is None else f"; Orca ended with exit code {code}")
