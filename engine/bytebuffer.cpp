@@ -1,6 +1,7 @@
 #include "bytebuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -87,13 +88,17 @@ void ByteBuffer::populate(std::size_t from, std::size_t to) noexcept {
     if (data_ == nullptr || from >= to) {
         return;
     }
-    // MADV_POPULATE_WRITE (Linux 5.14); where it is missing, a write to each page does the same.
+    // MADV_POPULATE_WRITE (Linux 5.14); where it is missing (or a sandbox refuses it), a write
+    // to each page does the same. That write must leave the byte as it is: the first page may
+    // hold bytes already read below from, and another thread may be reading into any of them.
+    // An atomic OR with zero writes without changing a byte, even one that a read() fills at
+    // the same moment.
     constexpr int kPopulateWrite = 23;
     if (madvise(data_ + from, to - from, kPopulateWrite) == 0) {
         return;
     }
     for (std::size_t i = from; i < to; i += kPage) {
-        reinterpret_cast<volatile char*>(data_)[i] = 0;
+        std::atomic_ref<char>(data_[i]).fetch_or(0, std::memory_order_relaxed);
     }
 }
 
