@@ -5,6 +5,7 @@
 #include "encodingmenu.h"
 #include "failure.h"
 #include "frameedges.h"
+#include "hidekey.h"
 #include "intervaltimer.h"
 #include "searchjob.h"
 #include "titlebar.h"
@@ -17,6 +18,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
@@ -77,6 +79,9 @@ const QString kUnwritable =
 const QString kNotALine = QStringLiteral("行番号か、50% のような割合を入れてください");
 const QString kNoLines = QStringLiteral("ファイルが開かれていません");
 
+const QString kHide = QStringLiteral("隠す");
+const QString kPointerOnly = QStringLiteral("ポインターが乗っている間だけ表示");
+
 // How long a find runs before the pointer shows that it is busy.
 constexpr int kBusyPointerAfterMs = 100;
 
@@ -113,6 +118,14 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     PopupMenu1->addAction(ui_->Timer);
     // An addition: the encoding chosen by hand where detection guessed wrong.
     PopupMenu1->addMenu(encodingMenu_);
+    // Additions for a reader who must put the line out of sight.
+    PopupMenu1->addSeparator();
+    pointerOnlyItem_ = PopupMenu1->addAction(kPointerOnly);
+    pointerOnlyItem_->setCheckable(true);
+    connect(pointerOnlyItem_, &QAction::toggled, this, [this] { showLineFor(underMouse()); });
+    hideItem_ = PopupMenu1->addAction(QString());
+    connect(hideItem_, &QAction::triggered, this, &TFormQIRT::toggleHidden);
+    setHideKey(HideKey::forThisSession(this));
     connect(encodingMenu_, &QMenu::aboutToShow, this,
             [this] { encodingMenu_->showStateOf(reader_.lines(), detectedName_); });
     connect(encodingMenu_, &EncodingMenu::chosen, this, &TFormQIRT::readAs);
@@ -183,6 +196,72 @@ QLabel* TFormQIRT::labelT() const {
 }
 QAction* TFormQIRT::timerItem() const {
     return ui_->Timer;
+}
+
+void TFormQIRT::setHideKey(HideKey* key) {
+    delete hideKey_;
+    hideKey_ = key;
+    key->setParent(this);
+    connect(key, &HideKey::activated, this, &TFormQIRT::toggleHidden);
+    connect(key, &HideKey::changed, this, &TFormQIRT::showHideKeyState);
+    showHideKeyState();
+}
+
+void TFormQIRT::showHideKeyState() {
+    switch (hideKey_->state()) {
+    case HideKey::State::bound:
+        hideItem_->setText(kHide + QLatin1Char('\t') + hideKey_->keyText());
+        break;
+    case HideKey::State::asking:
+        hideItem_->setText(kHide + QStringLiteral(": デスクトップに確認中"));
+        break;
+    case HideKey::State::unavailable:
+        hideItem_->setText(kHide + QStringLiteral(": %1（Esc で最小化）").arg(hideKey_->whyNot()));
+        break;
+    }
+    hideItem_->setEnabled(hideKey_->state() == HideKey::State::bound);
+}
+
+void TFormQIRT::toggleHidden() {
+    if (hiddenByKey_) {
+        hiddenByKey_ = false;
+        setGeometry(shownGeometry_);
+        show();
+        raise();
+        return;
+    }
+    // Only a key that brings the window back may take it away.
+    if (hideKey_->state() != HideKey::State::bound) {
+        return;
+    }
+    PopupMenu1->close();
+    shownGeometry_ = geometry();
+    hiddenByKey_ = true;
+    hide();
+}
+
+void TFormQIRT::keyPressEvent(QKeyEvent* event) {
+    // Without a key to hide the window, Esc at least puts it out of the way.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        hideKey_->state() != HideKey::State::bound) {
+        showMinimized();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFormQIRT::enterEvent(QEnterEvent* event) {
+    showLineFor(true);
+    QWidget::enterEvent(event);
+}
+
+void TFormQIRT::leaveEvent(QEvent* event) {
+    showLineFor(false);
+    QWidget::leaveEvent(event);
+}
+
+void TFormQIRT::showLineFor(bool pointerInside) {
+    ui_->Bar->setTextShown(!pointerOnlyItem_->isChecked() || pointerInside);
 }
 
 void TFormQIRT::FormShow() {
@@ -542,6 +621,9 @@ void TFormQIRT::TimerClick() {
 }
 
 void TFormQIRT::Timer1Timer() {
+    if (hiddenByKey_) {
+        return; // resting until the key brings the window back
+    }
     if (loader_.busy()) {
         tickDue_ = true; // as a busy thread's ticks: held, and as one
         return;

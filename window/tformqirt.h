@@ -28,6 +28,7 @@ namespace qirt::window {
 
 class ApplicationEvents;
 class EncodingMenu;
+class HideKey;
 class IntervalTimer;
 class SearchJob;
 class TitleBar;
@@ -82,6 +83,19 @@ public:
     FindField* findField() const { return findField_; }
     EncodingMenu* encodingMenu() const { return encodingMenu_; }
     SearchJob* searchJob() const { return search_; }
+    // The key that hides and shows the window from anywhere (an addition), and the popup
+    // item that names it or says why there is none. setHideKey puts another in its place
+    // (tests); the window takes it over.
+    HideKey* hideKey() const { return hideKey_; }
+    void setHideKey(HideKey* key);
+    QAction* hideItem() const { return hideItem_; }
+    // Takes the window off the screen and the task bar, or brings it back where it was, on
+    // the same line. Auto-advance rests meanwhile.
+    void toggleHidden();
+    bool hiddenByKey() const { return hiddenByKey_; }
+    // The popup item that shows the line only while the pointer is over the window (an
+    // addition; off at every start).
+    QAction* pointerOnlyItem() const { return pointerOnlyItem_; }
     // From now on, large files are mapped under a lease whose break comes as signal
     // (FileLoader::watchLeaseBreaks).
     void watchLeaseBreaks(int signal) { loader_.watchLeaseBreaks(signal); }
@@ -107,6 +121,9 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void FormShow();
@@ -121,6 +138,9 @@ private:
     void checkLines();
     void acceptFileDrag(QDropEvent* event);
     void readDecimalSeparator();
+    void showHideKeyState();
+    // The line shows unless it is to show only under the pointer and the pointer is away.
+    void showLineFor(bool pointerInside);
 
     // A request from the find field: a text to find, or a line to go to.
     void submitFind(qirt::Direction direction);
@@ -171,6 +191,12 @@ private:
     bool closeDue_ = false;
     bool findDue_ = false; // asked for while the lines were read or copied
     QMenu* PopupMenu1;
+    HideKey* hideKey_ = nullptr;
+    QAction* hideItem_;
+    QAction* pointerOnlyItem_;
+    // Where the window was when the key hid it.
+    QRect shownGeometry_;
+    bool hiddenByKey_ = false;
     FindField* findField_;
     EncodingMenu* encodingMenu_;
     // The file shown and what detection made of it, for reading it again in an encoding

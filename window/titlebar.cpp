@@ -111,11 +111,21 @@ void TitleBar::paintEvent(QPaintEvent*) {
                          .darker(active ? 112 : 104));
     const QIcon icon = window()->windowIcon();
     icon.paint(&painter, QRect(5, (height() - kIconSize) / 2, kIconSize, kIconSize));
+    if (!textShown_) {
+        return;
+    }
     painter.setPen(palette().color(QPalette::WindowText));
     // Cut at the right where it does not fit, with no ellipsis.
     const QRect shown = textRect();
     painter.setClipRect(shown);
     painter.drawText(shown, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+}
+
+void TitleBar::setTextShown(bool shown) {
+    if (shown != textShown_) {
+        textShown_ = shown;
+        update(textRect());
+    }
 }
 
 void TitleBar::resizeEvent(QResizeEvent*) {

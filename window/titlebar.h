@@ -42,6 +42,10 @@ public:
     QRect textRect() const;
     // The line as far as it can show (also the bar's accessible name).
     const QString& text() const { return text_; }
+    // Whether the line is painted; its accessible name follows the line all the same, so that
+    // screen readers still get each one.
+    void setTextShown(bool shown);
+    bool textShown() const { return textShown_; }
     // How many times the text changed; tests check that an equal title is no change.
     int changes() const { return changes_; }
     // The window was maximised or restored: the button and the menu follow.
@@ -71,6 +75,7 @@ private:
     QString text_;
     std::optional<qirt::TextDecoder> decoder_;
     int changes_ = 0;
+    bool textShown_ = true;
     QToolButton* minimize_;
     QToolButton* maximize_;
     QToolButton* close_;

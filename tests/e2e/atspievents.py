@@ -37,6 +37,10 @@ def on_event(event) -> None:
                   "role": source.getRoleName(), "name": source.name}
         if event.type.endswith("accessible-name"):
             fields["description"] = source.description
+        if fields["role"] == "popup menu" and event.type.endswith("showing") and event.detail1:
+            # What a menu offers as it shows: each item's name, and whether it can be chosen.
+            fields["items"] = [[item.name, item.getState().contains(pyatspi.STATE_ENABLED)]
+                               for item in source]
         emit(**fields)
     except Exception as error:  # noqa: BLE001 - a control that went away meanwhile
         emit(t=time.monotonic(), type="gone", error=str(error))

@@ -265,6 +265,11 @@ def main() -> None:
         events.mark()
         pointer.click(x + 700, y + 60, "r")
         events.wait_showing("popup menu")
+        # sway lends no key to the whole desktop, and no portal runs here: hiding is not
+        # offered, and the menu says why.
+        menu = next(e for e in events.since() if e.get("role") == "popup menu" and "items" in e)
+        if ["隠す: 全体のキーに非対応（Esc で最小化）", False] not in menu["items"]:
+            harness.fail(f"hiding offered under sway: the menu holds {menu['items']!r}")
         # "タイマー", the first item, lit under the pointer. Qt says that the menu shows before
         # sway has mapped it, and a pointer that stays still meanwhile never enters it: the
         # pointer moves over the item, as a user's hand does, until the item is lit.

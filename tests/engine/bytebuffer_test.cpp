@@ -94,7 +94,7 @@ TEST_P(WithoutPopulateWrite, EveryByteIsKept) {
 }
 
 std::string written(const std::filesystem::path& dir, const std::string& text) {
-    const std::string path = (dir / "text.txt").string();
+    std::string path = (dir / "text.txt").string();
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         // bytes are already read.
         KeptCase{"AfterAShortReadInsideAPage",
                  [](const std::filesystem::path&) {
-                     ByteBuffer buffer(64 * 1024);
+                     ByteBuffer buffer(std::size_t{64} * 1024);
                      std::fill_n(buffer.data(), 5000, 'x');
                      buffer.populate(5000, buffer.size());
                      return std::all_of(buffer.data(), buffer.data() + 5000,

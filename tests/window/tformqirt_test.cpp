@@ -215,10 +215,15 @@ void TFormQIRTTest::contextMenuOpensThePopup() {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), at);
         QApplication::sendEvent(target, &event);
         QVERIFY(QTest::qWaitFor([&] { return w.form->popupMenu()->isVisible(); }));
-        // "タイマー", then the encoding chosen by hand, an addition.
-        QCOMPARE(w.form->popupMenu()->actions().size(), 2);
-        QCOMPARE(w.form->popupMenu()->actions().front()->text(), QStringLiteral("タイマー"));
-        QCOMPARE(w.form->popupMenu()->actions().back()->text(), QStringLiteral("文字コード"));
+        // "タイマー", then the additions: the encoding chosen by hand, and after a separator
+        // the line only under the pointer and the hide key (none offscreen).
+        QStringList items;
+        for (const QAction* item : w.form->popupMenu()->actions()) {
+            items << item->text();
+        }
+        QCOMPARE(items, QStringList({QStringLiteral("タイマー"), QStringLiteral("文字コード"),
+                                     QString(), QStringLiteral("ポインターが乗っている間だけ表示"),
+                                     QStringLiteral("隠す: 全体のキーに非対応（Esc で最小化）")}));
         QCOMPARE(w.form->popupMenu()->pos(), at);
         w.form->popupMenu()->close();
     }

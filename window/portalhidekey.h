@@ -1,0 +1,43 @@
+#pragma once
+
+#include "hidekey.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QVariantMap>
+
+namespace qirt::window {
+
+// The hide key on Wayland, from the desktop's GlobalShortcuts portal: a session, one shortcut
+// bound in it (the desktop may ask the user to confirm or change the key), and its
+// activations. Any refusal on the way leaves the key unavailable.
+class PortalHideKey : public HideKey {
+    Q_OBJECT
+
+public:
+    PortalHideKey(const QDBusConnection& bus, QObject* parent);
+
+private slots:
+    // The portal's signals, connected by name as D-Bus needs.
+    void answered(uint response, const QVariantMap& results);
+    void shortcutActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
+                           const QVariantMap& options);
+
+private:
+    enum class Step { createSession, bindShortcuts };
+
+    void createSession();
+    void bindShortcuts();
+    // Calls a portal method that answers through a Request object's Response signal, which is
+    // listened for before the call so that a quick answer is not missed.
+    void ask(Step step, const QString& method, const QList<QVariant>& arguments,
+             const QString& token);
+    void failed(const QString& whyNot);
+
+    QDBusConnection bus_;
+    Step step_ = Step::createSession;
+    QString requestPath_;
+    QDBusObjectPath session_;
+};
+
+} // namespace qirt::window
