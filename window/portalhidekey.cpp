@@ -55,6 +55,8 @@ PortalHideKey::PortalHideKey(const QDBusConnection& bus, QObject* parent)
         bus_.asyncCall(registry);
         bus_.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                      SLOT(shortcutActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        bus_.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+                     SLOT(shortcutsChanged(QDBusMessage)));
         createSession();
     });
 }
@@ -114,17 +116,30 @@ void PortalHideKey::answered(uint response, const QVariantMap& results) {
         bindShortcuts();
         return;
     }
-    const auto shortcuts =
-        qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")));
+    if (!takeKey(qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts"))))) {
+        failed(QStringLiteral("キーの割り当てなし"));
+    }
+}
+
+bool PortalHideKey::takeKey(const QList<PortalShortcut>& shortcuts) {
     for (const PortalShortcut& shortcut : shortcuts) {
         if (shortcut.id == kShortcutId) {
             const QString trigger =
                 shortcut.properties.value(QStringLiteral("trigger_description")).toString();
             bind(trigger.isEmpty() ? QStringLiteral("デスクトップの設定したキー") : trigger);
-            return;
+            return true;
         }
     }
-    failed(QStringLiteral("キーの割り当てなし"));
+    return false;
+}
+
+void PortalHideKey::shortcutsChanged(const QDBusMessage& message) {
+    // The user gave the shortcut another key in the desktop's settings: the menu names it.
+    const QList<QVariant> arguments = message.arguments();
+    if (state() == State::bound && arguments.size() == 2 &&
+        qvariant_cast<QDBusObjectPath>(arguments.at(0)) == session_) {
+        takeKey(qdbus_cast<QList<PortalShortcut>>(arguments.at(1)));
+    }
 }
 
 void PortalHideKey::shortcutActivated(const QDBusObjectPath& session, const QString& id, qulonglong,

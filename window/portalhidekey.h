@@ -1,8 +1,10 @@
 #pragma once
 
 #include "hidekey.h"
+#include "portalshortcut.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QVariantMap>
 
@@ -23,6 +25,8 @@ private slots:
     void shortcutActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
                            const QVariantMap& options);
 
+    void shortcutsChanged(const QDBusMessage& message);
+
 private:
     enum class Step { createSession, bindShortcuts };
 
@@ -33,6 +37,8 @@ private:
     void ask(Step step, const QString& method, const QList<QVariant>& arguments,
              const QString& token);
     void failed(const QString& whyNot);
+    // Binds the key that the shortcuts give the hide shortcut; false when they give none.
+    bool takeKey(const QList<PortalShortcut>& shortcuts);
 
     QDBusConnection bus_;
     Step step_ = Step::createSession;

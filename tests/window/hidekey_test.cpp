@@ -92,6 +92,18 @@ public:
             QStringLiteral("/ping"), QStringLiteral("org.qirt.Test"), QStringLiteral("Ping")));
     }
 
+    // The user gave the shortcut another key in the desktop's settings.
+    void changeKey(const QString& trigger) const {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                       QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
+                                       QStringLiteral("ShortcutsChanged"));
+        const QList<PortalShortcut> shortcuts{
+            {QStringLiteral("hide"), {{QStringLiteral("trigger_description"), trigger}}}};
+        signal << QVariant::fromValue(QDBusObjectPath(session)) << QVariant::fromValue(shortcuts);
+        bus_.send(signal);
+    }
+
     // The desktop saw the shortcut pressed.
     void activate(const QString& id, const QString& inSession) const {
         QDBusMessage signal = QDBusMessage::createSignal(
@@ -314,6 +326,8 @@ void HideKeyTest::portal() {
         portal.activate(QStringLiteral("hide"), portal.session);
         QTRY_VERIFY(w.form->isVisible());
         QVERIFY(!w.form->hiddenByKey());
+        portal.changeKey(QStringLiteral("Ctrl+F12"));
+        QTRY_COMPARE(w.form->hideItem()->text(), QStringLiteral("隠す\tCtrl+F12"));
     }
 }
 
