@@ -418,6 +418,12 @@ class Qirt:
         said.expect("ready")
         d = self.desktop
         x, y, w, h = wait_for(lambda: d.visible("^drag source$"), "the drag source to show")
+        if keep_source:
+            # A program that stays, with the focus, is known to assistive technologies before
+            # the drag gives it the focus: GTK joins the accessibility bus a while after it has
+            # painted, and a window activated before then is never told of. A screen reader
+            # would then think qirt still had the focus (seen under load, and in CI).
+            wait_for(lambda: frame_named("drag source"), "the drag source over AT-SPI")
         sx, sy = x + w // 2, y + h // 2
         tx, ty = self.bar_point()
         d.move(sx, sy)
@@ -540,6 +546,20 @@ def find_accessible(predicate):
                 stack.extend(node[i] for i in range(node.childCount))
             except Exception:  # noqa: BLE001 - a node that went away meanwhile (GLib.GError)
                 continue
+    return None
+
+
+def frame_named(name: str):
+    """The top-level window of that name of any program that assistive technologies know, or
+    None."""
+    import pyatspi
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            for i in range(app.childCount if app is not None else 0):
+                if app[i] is not None and app[i].name == name:
+                    return app[i]
+        except Exception:  # noqa: BLE001 - a program that went away meanwhile (GLib.GError)
+            continue
     return None
 
 
