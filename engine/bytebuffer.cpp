@@ -1,7 +1,6 @@
 #include "bytebuffer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -88,18 +87,12 @@ void ByteBuffer::populate(std::size_t from, std::size_t to) noexcept {
     if (data_ == nullptr || from >= to) {
         return;
     }
-    // MADV_POPULATE_WRITE (Linux 5.14); where it is missing (or a sandbox refuses it), a write
-    // to each page does the same. That write must leave the byte as it is: the first page may
-    // hold bytes already read below from, and another thread may be reading into any of them.
-    // An atomic OR with zero writes without changing a byte, even one that a read() fills at
-    // the same moment.
+    // MADV_POPULATE_WRITE (Linux 5.14). Where it is missing, or a sandbox refuses it, the pages
+    // are left to fault in as they are read into: touching them here would mean a write, and
+    // the first page may hold bytes already read below from, which another thread may be
+    // reading into at the same moment.
     constexpr int kPopulateWrite = 23;
-    if (madvise(data_ + from, to - from, kPopulateWrite) == 0) {
-        return;
-    }
-    for (std::size_t i = from; i < to; i += kPage) {
-        std::atomic_ref<char>(data_[i]).fetch_or(0, std::memory_order_relaxed);
-    }
+    (void)madvise(data_ + from, to - from, kPopulateWrite);
 }
 
 void ByteBuffer::release() noexcept {

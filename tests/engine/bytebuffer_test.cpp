@@ -112,6 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::all_of(buffer.data(), buffer.data() + 5000,
                                         [](char c) { return c == 'x'; });
                  }},
+        // Bytes that may be read must not be written, not even with their own value: here
+        // a write would end the process.
+        KeptCase{"NoPageIsWritten",
+                 [](const std::filesystem::path&) {
+                     ByteBuffer buffer(std::size_t{64} * 1024);
+                     std::fill_n(buffer.data(), buffer.size(), 'x');
+                     if (mprotect(buffer.data(), buffer.size(), PROT_READ) != 0) {
+                         return false;
+                     }
+                     buffer.populate(100, buffer.size());
+                     return mprotect(buffer.data(), buffer.size(), PROT_READ | PROT_WRITE) == 0;
+                 }},
         // Below four chunks the reader faults its memory in alone; from there a second thread
         // faults it in from the end down, until it meets what the reader has read.
         KeptCase{"ReaderAlone",
