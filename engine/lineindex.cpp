@@ -1,6 +1,5 @@
 #include "lineindex.h"
 
-#include <iterator>
 
 namespace qirt {
 
@@ -9,9 +8,9 @@ LineIndex::Block::Block(std::uint64_t first)
 
 void LineIndex::Block::restart(std::uint64_t first) {
     first_ = first;
-    if (wide_.size() != 0) {
+    if (wide()) {
         wide_ = ByteBuffer();
-        narrow_ = ByteBuffer(static_cast<std::size_t>(kBlockSize) * sizeof(std::uint32_t));
+        isWide_.store(false, std::memory_order_relaxed);
     }
 }
 
@@ -22,11 +21,11 @@ void LineIndex::Block::widen(std::int64_t count) {
         to[s] = at(s);
     }
     wide_ = std::move(wide);
-    narrow_ = ByteBuffer();
+    isWide_.store(true, std::memory_order_release);
 }
 
 void LineIndex::Run::startBlock(std::uint64_t first) {
-    const auto block = static_cast<std::size_t>(size >> kBlockBits);
+    const auto block = static_cast<std::size_t>(count() >> kBlockBits);
     if (block < blocks.size()) {
         blocks[block].restart(first); // a block kept after popBack()
     } else {
@@ -34,18 +33,30 @@ void LineIndex::Run::startBlock(std::uint64_t first) {
     }
 }
 
+void LineIndex::reserveForReaders() {
+    // Every start fits in the blocks of one run, and an index built apart joins as one more.
+    constexpr std::int64_t kMostLines = (std::int64_t{1} << 31) + 2;
+    constexpr auto kMostBlocks = static_cast<std::size_t>((kMostLines >> kBlockBits) + 1);
+    runs_.reserve(runs_.size() + 2);
+    if (runs_.empty()) {
+        runs_.emplace_back();
+    }
+    runs_.back().blocks.reserve(kMostBlocks);
+}
+
 void LineIndex::popBack() noexcept {
-    while (runs_.back().size == 0) {
+    while (runs_.back().count() == 0) {
         runs_.pop_back();
     }
-    --runs_.back().size;
+    runs_.back().setCount(runs_.back().count() - 1);
     --size_;
 }
 
 void LineIndex::append(LineIndex&& tail) {
     size_ += tail.size_;
-    runs_.insert(runs_.end(), std::make_move_iterator(tail.runs_.begin()),
-                 std::make_move_iterator(tail.runs_.end()));
+    for (Run& run : tail.runs_) {
+        runs_.emplace_back(std::move(run));
+    }
     tail.runs_.clear();
     tail.size_ = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "bytebuffer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -12,6 +13,10 @@ namespace qirt {
 // never copies what is already there: a block keeps its starts as 4-byte distances from its
 // first one, or, once a block spans 4 GiB or more, as 8-byte offsets. An index built apart, on
 // another thread, joins on the end as a run of blocks of its own, again without a copy.
+//
+// Once reserveForReaders() was called, one thread may push while others read the starts that
+// it pushed before it last published them (with a release that the readers acquire): nothing
+// that they read moves or changes meanwhile.
 class LineIndex {
 public:
     LineIndex() = default;
@@ -29,13 +34,17 @@ public:
     std::int64_t size() const noexcept { return size_; }
     std::uint64_t operator[](std::int64_t i) const noexcept {
         const Run* run = runs_.data();
-        while (i >= run->size) {
-            i -= run->size;
+        while (i >= run->count()) {
+            i -= run->count();
             ++run;
         }
         return run->blocks[static_cast<std::size_t>(i >> kBlockBits)].at(i & kBlockMask);
     }
     std::uint64_t back() const noexcept { return (*this)[size_ - 1]; }
+
+    // Makes room ahead for every block that this index may come to hold, so that it can grow
+    // while other threads read it. Costs address space only.
+    void reserveForReaders();
 
     // Appends a start; starts come in ascending order.
     void push(std::uint64_t start) {
@@ -43,18 +52,19 @@ public:
             runs_.emplace_back();
         }
         Run& run = runs_.back();
-        const std::int64_t slot = run.size & kBlockMask;
+        const std::int64_t size = run.count();
+        const std::int64_t slot = size & kBlockMask;
         if (slot == 0) {
             run.startBlock(start);
         }
-        run.blocks[static_cast<std::size_t>(run.size >> kBlockBits)].set(slot, start);
-        ++run.size;
+        run.blocks[static_cast<std::size_t>(size >> kBlockBits)].set(slot, start);
+        run.setCount(size + 1);
         ++size_;
     }
     // Moves the last start on; a CR LF pair ends one line, not two. The last run must hold it.
     void setBack(std::uint64_t start) {
         Run& run = runs_.back();
-        const std::int64_t i = run.size - 1;
+        const std::int64_t i = run.count() - 1;
         run.blocks[static_cast<std::size_t>(i >> kBlockBits)].set(i & kBlockMask, start);
     }
     void popBack() noexcept;
@@ -69,22 +79,28 @@ private:
     class Block {
     public:
         explicit Block(std::uint64_t first);
+        Block(Block&& other) noexcept
+            : first_(other.first_), narrow_(std::move(other.narrow_)),
+              wide_(std::move(other.wide_)), isWide_(other.wide()) {}
+        Block& operator=(Block&&) = delete;
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        ~Block() = default;
 
         std::uint64_t at(std::int64_t slot) const noexcept {
             const auto s = static_cast<std::size_t>(slot);
-            return wide_.size() != 0
-                       ? reinterpret_cast<const std::uint64_t*>(wide_.data())[s]
-                       : first_ + reinterpret_cast<const std::uint32_t*>(narrow_.data())[s];
+            return wide() ? reinterpret_cast<const std::uint64_t*>(wide_.data())[s]
+                          : first_ + reinterpret_cast<const std::uint32_t*>(narrow_.data())[s];
         }
         void set(std::int64_t slot, std::uint64_t start) {
             const auto s = static_cast<std::size_t>(slot);
             const std::uint64_t distance = start - first_;
-            if (wide_.size() == 0 && distance <= UINT32_MAX) {
+            if (!wide() && distance <= UINT32_MAX) {
                 reinterpret_cast<std::uint32_t*>(narrow_.data())[s] =
                     static_cast<std::uint32_t>(distance);
                 return;
             }
-            if (wide_.size() == 0) {
+            if (!wide()) {
                 widen(slot);
             }
             reinterpret_cast<std::uint64_t*>(wide_.data())[s] = start;
@@ -93,19 +109,32 @@ private:
         void restart(std::uint64_t first);
 
     private:
-        // Turns the first count starts into 8-byte offsets.
+        bool wide() const noexcept { return isWide_.load(std::memory_order_acquire); }
+        // Turns the first count starts into 8-byte offsets. The 4-byte ones stay until the
+        // block goes, for readers that took them before.
         void widen(std::int64_t count);
 
         std::uint64_t first_;
         ByteBuffer narrow_;
         ByteBuffer wide_;
+        std::atomic<bool> isWide_ = false;
     };
 
     struct Run {
+        Run() = default;
+        Run(Run&& other) noexcept : blocks(std::move(other.blocks)), size(other.count()) {}
+        Run& operator=(Run&&) = delete;
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        ~Run() = default;
+
         void startBlock(std::uint64_t first);
+        // Relaxed: a reader asks only for starts published to it before.
+        std::int64_t count() const noexcept { return size.load(std::memory_order_relaxed); }
+        void setCount(std::int64_t n) noexcept { size.store(n, std::memory_order_relaxed); }
 
         std::vector<Block> blocks;
-        std::int64_t size = 0;
+        std::atomic<std::int64_t> size = 0;
     };
 
     std::vector<Run> runs_;

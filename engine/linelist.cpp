@@ -7,6 +7,7 @@
 #include "splitter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +21,29 @@
 
 namespace qirt {
 
+// What a list needs while its index grows on another thread. The thread that indexes writes
+// the index and everything here but the two atomics' readers' side; ready and state publish
+// what it wrote.
+struct LineList::Growth {
+    // The file, read as the index grows when it is not mapped; closed once the index ends.
+    FileDescriptor file;
+    // The bytes that the text may have, the bytes in memory, the bytes indexed.
+    std::uint64_t size = 0;
+    std::uint64_t got = 0;
+    std::uint64_t split = 0;
+    std::uint64_t step = 0;
+    std::int64_t maxLines = 0;
+    // The lines whose end is known: the ones that count() may count.
+    std::atomic<std::int64_t> ready = 0;
+    std::atomic<Index> state = Index::growing;
+};
+
+LineList::LineList() = default;
+LineList::LineList(ByteBuffer bytes) : bytes_(std::move(bytes)) {}
+LineList::LineList(LineList&& other) noexcept = default;
+LineList& LineList::operator=(LineList&& other) noexcept = default;
+LineList::~LineList() = default;
+
 bool LineList::finish(std::uint64_t end, std::int64_t maxLines) {
     if (starts_.size() != 0 && starts_.back() == end) {
         starts_.popBack(); // a line end at the very end adds no empty line
@@ -27,6 +51,7 @@ bool LineList::finish(std::uint64_t end, std::int64_t maxLines) {
     if (starts_.size() > maxLines) {
         return false;
     }
+    count_ = starts_.size();
     textEnd_ = end;
     encoding_ = detectEncoding(std::string_view(bytes_.data(), static_cast<std::size_t>(end)));
     detected_ = encoding_;
@@ -211,6 +236,155 @@ LineList LineList::read(const std::string& path, std::int64_t maxLines) {
     struct stat st = {};
     const FileDescriptor fd = openRegular(path, st);
     return readOpen(fd.get(), sizeOf(st), path, maxLines);
+}
+
+LineList LineList::begin(const std::string& path, int leaseSignal, std::int64_t maxLines,
+                         std::uint64_t step) {
+    struct stat st = {};
+    FileDescriptor fd = openRegular(path, st);
+    if (sizeOf(st) < kIndexAsideFrom || !convertedEncodingOf(fd.get()).empty()) {
+        return leaseSignal > 0 ? map(path, leaseSignal, maxLines) : read(path, maxLines);
+    }
+    try {
+        if (leaseSignal > 0 && LostPages::installed()) {
+            FileLease lease = FileLease::take(fd, leaseSignal);
+            // Taken again under the lease: the file may have shrunk before it was held.
+            if (lease.held() && fstat(lease.fd(), &st) == 0 && sizeOf(st) >= kIndexAsideFrom) {
+                LineList list;
+                list.bytes_ = ByteBuffer::mapFile(lease.fd(), static_cast<std::size_t>(sizeOf(st)));
+                list.lease_ = std::move(lease);
+                list.beginGrowth({}, sizeOf(st), path, maxLines, step);
+                return list;
+            }
+            if (lease.held()) {
+                return readOpen(lease.fd(), sizeOf(st), path, maxLines);
+            }
+        }
+        LineList list{ByteBuffer(static_cast<std::size_t>(sizeOf(st)))};
+        list.beginGrowth(std::move(fd), sizeOf(st), path, maxLines, step);
+        return list;
+    } catch (const std::bad_alloc&) {
+        throw Failure::cannotOpen(path);
+    }
+}
+
+std::string LineList::convertedEncodingOf(const std::string& path) {
+    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    return fd.valid() ? convertedEncodingOf(fd.get()) : std::string();
+}
+
+void LineList::beginGrowth(FileDescriptor fd, std::uint64_t size, const std::string& path,
+                           std::int64_t maxLines, std::uint64_t step) {
+    growth_ = std::make_unique<Growth>();
+    Growth& growth = *growth_;
+    growth.size = size;
+    growth.step = std::max<std::uint64_t>(step, 1);
+    growth.maxLines = maxLines;
+    if (mapsFile()) {
+        growth.got = size;
+    } else {
+        posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        growth.file = std::move(fd);
+    }
+    path_ = path;
+    whole_ = false;
+    starts_.reserveForReaders();
+    starts_.push(0);
+    // The first line shows at once, in the encoding that the first MiB tells.
+    while (indexMore() && (growth.ready.load(std::memory_order_relaxed) < 1 ||
+                           growth.split < kEncodingSample)) {
+    }
+    if (takeIndexed() == Index::stopped) {
+        throw Failure::cannotOpen(path);
+    }
+    const std::uint64_t known = whole_ ? textEnd_ : growth.split;
+    encoding_ = detectEncoding(std::string_view(bytes_.data(), static_cast<std::size_t>(known)));
+    detected_ = encoding_;
+}
+
+bool LineList::indexMore() noexcept {
+    if (growth_ == nullptr || growth_->state.load(std::memory_order_relaxed) != Index::growing) {
+        return false;
+    }
+    Growth& growth = *growth_;
+    const std::uint64_t to = growth.split + std::min(growth.step, growth.size - growth.split);
+    try {
+        if (!mapsFile() && !readUpTo(to)) {
+            growth.file.reset();
+            growth.state.store(Index::stopped, std::memory_order_release);
+            return false;
+        }
+        // Less than asked for: a file read as it is indexed ended early.
+        const std::uint64_t upTo = std::min(to, growth.got);
+        Splitter splitter(bytes_.data(), starts_, growth.maxLines);
+        const bool goesOn = splitter.split(growth.split, upTo);
+        if (splitter.tooManyLines() || !intact()) {
+            growth.file.reset();
+            growth.state.store(Index::stopped, std::memory_order_release);
+            return false;
+        }
+        if (!goesOn || upTo == growth.size || upTo < to) {
+            endIndex(splitter.end()); // the end, or a NUL that ends the text
+            return false;
+        }
+        growth.split = upTo;
+    } catch (const std::bad_alloc&) {
+        // No memory for more of the index: it stops here, and the lines are not the file's.
+        growth.file.reset();
+        growth.state.store(Index::stopped, std::memory_order_release);
+        return false;
+    }
+    // The last start may still move on: a CR at the very end may be half of a CR LF.
+    const std::uint64_t last = starts_.back();
+    const bool open = last == growth.split && last > 0 && bytes_.data()[last - 1] == '\r';
+    growth.ready.store(starts_.size() - (open ? 2 : 1), std::memory_order_release);
+    return true;
+}
+
+bool LineList::readUpTo(std::uint64_t to) noexcept {
+    Growth& growth = *growth_;
+    bytes_.populate(static_cast<std::size_t>(growth.got), static_cast<std::size_t>(to));
+    while (growth.got < to) {
+        const ssize_t n = ::read(growth.file.get(), bytes_.data() + growth.got,
+                                 static_cast<std::size_t>(to - growth.got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            growth.size = growth.got; // cut short since its size was taken
+            break;
+        }
+        growth.got += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+void LineList::endIndex(std::uint64_t end) noexcept {
+    Growth& growth = *growth_;
+    if (starts_.size() != 0 && starts_.back() == end) {
+        starts_.popBack(); // a line end at the very end adds no empty line
+    }
+    growth.file.reset();
+    textEnd_ = end;
+    growth.state.store(starts_.size() > growth.maxLines ? Index::stopped : Index::whole,
+                       std::memory_order_release);
+}
+
+LineList::Index LineList::takeIndexed() noexcept {
+    if (whole_) {
+        return Index::whole;
+    }
+    const Index state = growth_->state.load(std::memory_order_acquire);
+    if (state == Index::whole) {
+        count_ = starts_.size();
+        whole_ = true;
+    } else {
+        count_ = growth_->ready.load(std::memory_order_acquire);
+    }
+    return state;
 }
 
 std::string LineList::convertedEncodingOf(int fd) {
@@ -405,7 +579,8 @@ std::string_view LineList::lineAt(std::int64_t i) const {
     }
     const char* base = bytes_.data();
     const std::uint64_t start = starts_[i];
-    std::uint64_t end = i + 1 < count() ? starts_[i + 1] : textEnd_;
+    // While the index grows, the next line's start is known for every line counted.
+    std::uint64_t end = i + 1 < count() || !whole_ ? starts_[i + 1] : textEnd_;
     // The span runs to the next line's start: drop the line end it holds, LF, CR or CR LF.
     if (end > start && base[end - 1] == '\n') {
         --end;

@@ -2,10 +2,12 @@
 
 #include "bytebuffer.h"
 #include "encoding.h"
+#include "filedescriptor.h"
 #include "filelease.h"
 #include "lineindex.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +30,18 @@ public:
     static constexpr std::size_t kConvertedHead = std::size_t{64} << 10;
     // Mapped files this large are split on two threads: the second pays for its start.
     static constexpr std::uint64_t kTwoThreadsFrom = std::uint64_t{4} << 20;
+    // Files this large are shown from their first lines on while the rest is indexed: reading
+    // them whole first would keep the reader waiting.
+    static constexpr std::uint64_t kIndexAsideFrom = std::uint64_t{16} << 20;
+    // How many bytes one indexMore() takes on: a stop waits for no more than one.
+    static constexpr std::uint64_t kIndexStep = std::uint64_t{4} << 20;
 
-    LineList() = default;
+    LineList();
+    LineList(LineList&& other) noexcept;
+    LineList& operator=(LineList&& other) noexcept;
+    LineList(const LineList&) = delete;
+    LineList& operator=(const LineList&) = delete;
+    ~LineList();
 
     // Reads the regular file at path whole, splits it into lines and chooses its encoding
     // from the first bytes of its text. A file in UTF-16 or UTF-32 with its byte-order mark, or
@@ -52,11 +64,37 @@ public:
                         std::int64_t maxLines = kMaxLines);
     // Splits bytes held in memory and chooses their encoding, by the same rules as read().
     static LineList fromBytes(std::string_view bytes);
+    // As map(), or as read() when leaseSignal is 0, but a file of kIndexAsideFrom bytes or
+    // more that is not converted as it is read comes back indexed only as far as its first
+    // line and its first MiB, where its encoding is chosen: indexed() is false, and
+    // indexMore() indexes the rest, step bytes at a time. Fails as read() does; a file too
+    // large for the memory that may be had fails before any line is indexed.
+    static LineList begin(const std::string& path, int leaseSignal,
+                          std::int64_t maxLines = kMaxLines, std::uint64_t step = kIndexStep);
+    // The encoding that the file at path is converted from as it is read, or "" (also when
+    // it cannot be read).
+    static std::string convertedEncodingOf(const std::string& path);
 
     // Replaces the content with the lines of the file at path; on failure the content stays.
     void load(const std::string& path) { *this = read(path); }
 
-    std::int64_t count() const noexcept { return starts_.size(); }
+    // The lines indexed, as takeIndexed() last counted them while the index grows.
+    std::int64_t count() const noexcept { return count_; }
+
+    // Whether every line of the text is indexed: false while the index of a list from begin()
+    // grows. Once true, the list is the same as one read whole.
+    bool indexed() const noexcept { return whole_; }
+    // How an index that grows stands.
+    enum class Index { growing, whole, stopped };
+    // Indexes about one step of bytes more, reading them first when the file is not mapped.
+    // The one call that may run on another thread while this one reads the lines that
+    // count() counts (and nothing else): one thread at a time. False once the index has ended,
+    // whole or stopped (more lines than maxLines, a read error, a page of the file lost).
+    bool indexMore() noexcept;
+    // Counts the lines indexed since, on the thread that reads the lines; while indexMore()
+    // may still run there, its lines since its last step may be left for the next count.
+    // stopped: the index ended short of the text's end, and the lines are not the file's.
+    Index takeIndexed() noexcept;
     // The line at index i, 0 to count() - 1; fails with Failure::indexOutOfRange(i) otherwise.
     std::string_view lineAt(std::int64_t i) const;
     // The encoding that the text is read in: the one chosen from its bytes, or one chosen by
@@ -81,7 +119,7 @@ public:
     // Whether the lines are still those of the load: false once a page of their file was lost
     // under a read (the file cut short without a break of the lease, or a failing disk).
     bool intact() const noexcept { return !bytes_.lost(); }
-    // The path that the lines were mapped from; empty for a copy.
+    // The path that the lines were mapped from, or are being indexed from; empty for a copy.
     const std::string& path() const noexcept { return path_; }
 
     // Gives lines mapped from a file memory of their own, with the same bytes at the same
@@ -97,7 +135,8 @@ public:
 private:
     friend class LineReader;
 
-    explicit LineList(ByteBuffer bytes) : bytes_(std::move(bytes)) {}
+    explicit LineList(ByteBuffer bytes);
+    struct Growth;
 
     // Splits bytes into out; false when they hold more than maxLines lines.
     static bool split(std::string_view bytes, std::int64_t maxLines, LineList& out);
@@ -106,6 +145,14 @@ private:
     // The encoding of the file open on fd when it is converted as it is read (UTF-16 or
     // UTF-32 with its byte-order mark, ISO-2022-JP), else "".
     static std::string convertedEncodingOf(int fd);
+    // Readies the list to be indexed step by step from the file open on fd, of size bytes,
+    // mapped (mapsFile()) or read as it is indexed; indexes its first line and MiB.
+    void beginGrowth(FileDescriptor fd, std::uint64_t size, const std::string& path,
+                     std::int64_t maxLines, std::uint64_t step);
+    // Reads bytes up to to into a copy that is indexed as it is read; false on a read error.
+    bool readUpTo(std::uint64_t to) noexcept;
+    // Ends the index at end of text: whole, or stopped when it holds too many lines.
+    void endIndex(std::uint64_t end) noexcept;
     static LineList readConverted(int fd, const std::string& encoding, const std::string& path,
                                   std::int64_t maxLines);
     // Reads the text as bytes, whatever its first bytes.
@@ -126,6 +173,10 @@ private:
     ByteBuffer bytes_;
     LineIndex starts_;
     std::uint64_t textEnd_ = 0;
+    std::int64_t count_ = 0;
+    bool whole_ = true;
+    // What the index needs while it grows; none for a list read whole.
+    std::unique_ptr<Growth> growth_;
     Encoding encoding_ = Encoding::utf8();
     Encoding detected_ = Encoding::utf8();
     bool byHand_ = false;

@@ -39,6 +39,13 @@ void Reader::checkLines() {
     }
 }
 
+void Reader::linesIndexed() {
+    if (Lines.takeIndexed() == LineList::Index::stopped || !Lines.intact()) {
+        loseLines();
+    }
+    setMaximum(Lines.count() - 1);
+}
+
 void Reader::loseLines() {
     const std::string path = Lines.path();
     Lines = LineList();
@@ -138,9 +145,31 @@ std::string_view Reader::moveTo(std::int64_t p) {
     return Lines.lineAt(position());
 }
 
+bool Reader::wheelWaits(int delta) const {
+    if (Lines.indexed() || Lines.count() == 0) {
+        return false;
+    }
+    // Sideways, or back a line, the step needs no line ahead.
+    const std::string_view line = trimmed(Lines.lineAt(position()));
+    return !scrolls(static_cast<std::int64_t>(line.size())) &&
+           waitsFor(std::int64_t{position()} - delta / kNotch);
+}
+
+bool Reader::tickWaits() const {
+    if (Lines.indexed() || Lines.count() == 0) {
+        return false;
+    }
+    const std::string_view line = trimmed(Lines.lineAt(position()));
+    return !scrolls(static_cast<std::int64_t>(line.size())) &&
+           waitsFor(std::int64_t{position()} + 1);
+}
+
 bool Reader::wheelStep(int delta) {
     if (Lines.count() == 0) {
         return false;
+    }
+    if (wheelWaits(delta)) {
+        return true;
     }
     const std::string_view line = trimmed(Lines.lineAt(position()));
     std::string_view title;
@@ -161,6 +190,9 @@ bool Reader::wheelStep(int delta) {
 }
 
 void Reader::tickStep(int speed) {
+    if (tickWaits()) {
+        return;
+    }
     const std::string_view line = trimmed(Lines.lineAt(position()));
     if (scrolls(static_cast<std::int64_t>(line.size()))) {
         CharOffset = Lines.encoding().boundary.align(line, CharOffset + 4);

@@ -47,6 +47,16 @@ public:
     // Loses the lines when a page of their file was lost under a read.
     void checkLines();
 
+    // Whether lines are still being indexed (LineList::begin()).
+    bool indexing() const noexcept { return !Lines.indexed(); }
+    // Indexes more of the lines (LineList::indexMore()): the one call that may run on another
+    // thread, while this one goes on reading the lines indexed so far.
+    bool indexMore() noexcept { return Lines.indexMore(); }
+    // Takes in the lines indexed since: the position slider's range grows to them, which moves
+    // no line. An index that stopped short (too many lines, memory, a read error, a lost page)
+    // loses the lines, as checkLines() does.
+    void linesIndexed();
+
     // The position slider's change handler: the line into the title, its number into LabelP.
     // byUser: the user moved it, and the line number is said first.
     void trackBarPChange(bool byUser = false);
@@ -77,10 +87,15 @@ public:
     static constexpr int kNotch = 120;
 
     // One mouse-wheel message (delta > 0: turned away from the user). False, with nothing
-    // done, while no line is loaded.
+    // done, while no line is loaded; nothing done either while the step waits (wheelWaits()).
     bool wheelStep(int delta);
+    // Whether that wheel step needs a line that is not indexed yet: it is to wait until it is.
+    bool wheelWaits(int delta) const;
     // One acting tick of auto-advance: a sideways step or the next line, and the next interval.
+    // Nothing while it waits (tickWaits()).
     void tickStep(int speed);
+    // Whether the next tick needs a line that is not indexed yet.
+    bool tickWaits() const;
 
     // The timer's tick: gated by the "タイマー" switch and a loaded file. speed: the speed
     // slider's position, 1 to 20.
@@ -103,6 +118,8 @@ private:
     // The line into the title, its number into LabelP, as the position slider's handler does.
     void tellLine(std::string_view title, bool byUser);
     bool scrolls(std::int64_t len) const;
+    // Whether a move to line p waits for the index to reach it.
+    bool waitsFor(std::int64_t p) const { return p >= Lines.count() && !Lines.indexed(); }
     // A line move to p, wrapping forward past the last line to line 0; the title text after it.
     std::string_view moveTo(std::int64_t p);
     std::string_view view(std::string_view trimmedLine) const;

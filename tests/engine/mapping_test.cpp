@@ -1,4 +1,5 @@
 #include "engineutil.h"
+#include "mappedfile.h"
 #include "failure.h"
 #include "fakewindow.h"
 #include "linelist.h"
@@ -30,58 +31,6 @@ using qirt::LineList;
 
 // Large enough to be mapped and split on two threads.
 constexpr std::size_t kBig = std::size_t{4} << 20;
-
-std::string repeated(const std::string& piece, std::size_t atLeast) {
-    std::string out;
-    while (out.size() < atLeast) {
-        out += piece;
-    }
-    return out;
-}
-
-// Files in a fresh folder, loaded as the window loads them: mapped under a lease whose break
-// comes as a blocked signal. The folder's file system must keep leases, or the tests skip.
-class MappedFile : public TempDir {
-protected:
-    void SetUp() override {
-        TempDir::SetUp();
-        signal_ = SIGRTMIN;
-        sigemptyset(&set_);
-        sigaddset(&set_, signal_);
-        ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &set_, nullptr), 0);
-        if (!leasable()) {
-            GTEST_SKIP() << dir_ << " keeps no leases";
-        }
-        ASSERT_TRUE(qirt::LostPages::install());
-    }
-    void TearDown() override {
-        const timespec none{};
-        while (sigtimedwait(&set_, nullptr, &none) > 0) {
-        }
-        pthread_sigmask(SIG_UNBLOCK, &set_, nullptr);
-        TempDir::TearDown();
-    }
-
-    LineList map(const std::string& path, std::int64_t maxLines = LineList::kMaxLines) const {
-        return LineList::map(path, signal_, maxLines);
-    }
-    // Waits for the signal that a program waits for a leased file; false after 10 s.
-    bool breakSignalled() const {
-        const timespec tenSeconds{10, 0};
-        return sigtimedwait(&set_, nullptr, &tenSeconds) == signal_;
-    }
-
-    int signal_ = 0;
-    sigset_t set_{};
-
-private:
-    bool leasable() {
-        const int fd = open(write("probe", "x").c_str(), O_RDONLY);
-        const bool ok = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-        close(fd);
-        return ok;
-    }
-};
 
 // The bytes are made when the row runs: megabytes made for every row at the start would be
 // made again by each of the engine tests' processes.

@@ -1,0 +1,237 @@
+#include "engineutil.h"
+#include "fakewindow.h"
+#include "linelist.h"
+#include "mappedfile.h"
+#include "reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qirt::LineList;
+using qirt::Reader;
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::size_t kGrow = LineList::kIndexAsideFrom;
+
+// The bytes are made when the row runs, as the mapping tests make theirs.
+struct GrowCase {
+    const char* name;
+    std::string (*bytes)();
+    std::uint64_t step = LineList::kIndexStep;
+    // Whether lines are still to index once the first ones show.
+    bool growsAfterBegin = true;
+};
+
+void PrintTo(const GrowCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+// Indexes the list to its end, checking at every step that each line it counts is the line
+// that a whole read gives.
+void expectGrowsInto(LineList& list, const LineList& whole) {
+    for (;;) {
+        ASSERT_LE(list.count(), whole.count());
+        if (list.count() > 0) {
+            ASSERT_EQ(list.lineAt(list.count() - 1), whole.lineAt(list.count() - 1))
+                << "line " << list.count() - 1;
+        }
+        if (list.indexed()) {
+            break;
+        }
+        list.indexMore();
+        ASSERT_NE(list.takeIndexed(), LineList::Index::stopped);
+    }
+    EXPECT_EQ(allLines(list), allLines(whole));
+    EXPECT_EQ(list.encoding().name, whole.encoding().name);
+}
+
+template <class Fixture>
+class Grows : public Fixture, public testing::WithParamInterface<GrowCase> {
+protected:
+    void growsAsAWholeRead(int leaseSignal) {
+        const std::string bytes = GetParam().bytes();
+        const LineList whole = LineList::fromBytes(bytes);
+        LineList list = LineList::begin(this->write("f.txt", bytes), leaseSignal,
+                                        LineList::kMaxLines, GetParam().step);
+        EXPECT_EQ(list.indexed(), !GetParam().growsAfterBegin);
+        EXPECT_GE(list.count(), 1);
+        expectGrowsInto(list, whole);
+    }
+};
+
+using CopiedGrows = Grows<TempDir>;
+using MappedGrows = Grows<MappedFile>;
+
+TEST_P(CopiedGrows, IntoTheLinesOfAWholeRead) {
+    growsAsAWholeRead(0);
+}
+
+TEST_P(MappedGrows, IntoTheLinesOfAWholeRead) {
+    growsAsAWholeRead(signal_);
+}
+
+const auto kGrowCases = testing::Values(
+    GrowCase{"LfLines", [] { return repeated("line\n", kGrow); }},
+    // The first step ends between a CR and its LF: the line before counts once the LF is seen.
+    GrowCase{"CrLfSplitByAStep", [] { return repeated("abcd\r\n", kGrow); }, 6 * 100000 + 5},
+    // Every step ends right after a CR that ends a line all by itself.
+    GrowCase{"LoneCrAtEveryStepEnd", [] { return repeated("abcd\r", kGrow); }, 500000},
+    GrowCase{"NoLineEndAtTheEnd", [] { return repeated("line\n", kGrow) + "last"; }},
+    GrowCase{"FirstLineLongerThanAStep",
+             [] { return std::string(3 * kMiB, 'x') + "\n" + repeated("y\n", kGrow); }, kMiB},
+    GrowCase{"OneLineLongerThanTheThreshold", [] { return std::string(kGrow + 5, 'z'); }, kMiB,
+             false},
+    GrowCase{"NulAfterTheFirstMiB",
+             [] {
+                 return repeated("line\n", 2 * kMiB) + '\0' + repeated("never shown\n", kGrow);
+             },
+             kMiB},
+    GrowCase{"NulInTheFirstMiB",
+             [] { return repeated("line\n", 1000) + '\0' + repeated("never shown\n", kGrow); },
+             kMiB, false},
+    GrowCase{"JustBelowTheThreshold",
+             [] {
+                 std::string bytes = repeated("line\n", kGrow);
+                 bytes.resize(kGrow - 1);
+                 return bytes;
+             },
+             LineList::kIndexStep, false},
+    GrowCase{"AtTheThreshold",
+             [] {
+                 std::string bytes = repeated("line\n", kGrow);
+                 bytes.resize(kGrow);
+                 return bytes;
+             }},
+    // The encoding is chosen from the first MiB, as for a whole read.
+    GrowCase{"ShiftJisText",
+             [] { return repeated(convert("日本語の文章です。\n", "SHIFT_JIS"), kGrow); }});
+
+INSTANTIATE_TEST_SUITE_P(Table, CopiedGrows, kGrowCases,
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, MappedGrows, kGrowCases,
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class GrowingFile : public TempDir {};
+
+TEST_F(GrowingFile, TooManyLinesInTheFirstStepAreRefusedBeforeAnyLineShows) {
+    const std::string path = write("f.txt", repeated("\n", kGrow));
+    EXPECT_EQ(messageOf([&] { (void)LineList::begin(path, 0, 1000); }),
+              "ファイル " + path + " は開けません");
+}
+
+TEST_F(GrowingFile, AFileCutShortWhileReadEndsWhereItWasCut) {
+    const std::string bytes = repeated("line\n", kGrow);
+    const std::string path = write("f.txt", bytes);
+    LineList list = LineList::begin(path, 0, LineList::kMaxLines, kMiB);
+    std::filesystem::resize_file(path, 8 * kMiB);
+    expectGrowsInto(list, LineList::fromBytes(bytes.substr(0, 8 * kMiB)));
+}
+
+// The reader over a file whose lines are indexed as it reads them.
+class GrowingReader : public TempDir {
+protected:
+    void load(const std::string& bytes, std::int64_t maxLines = LineList::kMaxLines) {
+        path_ = write("f.txt", bytes);
+        reader_.loadLines(LineList::begin(path_, 0, maxLines, kMiB));
+        ASSERT_TRUE(reader_.indexing());
+    }
+    // Indexes one more step and takes it in; the calls that the window saw meanwhile.
+    std::vector<std::string> indexOneStep() {
+        window_.calls.clear();
+        reader_.indexMore();
+        reader_.linesIndexed();
+        return window_.calls;
+    }
+    void indexToTheEnd() {
+        while (reader_.indexing()) {
+            indexOneStep();
+        }
+    }
+
+    std::string path_;
+    FakeWindow window_;
+    Reader reader_{window_};
+};
+
+TEST_F(GrowingReader, ShowsLineZeroThenTheRangeOfTheLinesIndexed) {
+    path_ = write("f.txt", "first\n" + repeated("line\n", kGrow));
+    reader_.loadLines(LineList::begin(path_, 0, LineList::kMaxLines, kMiB));
+    const std::vector<std::string> expected = {
+        "title first", "max " + std::to_string(reader_.lines().count() - 1)};
+    EXPECT_EQ(window_.calls, expected);
+}
+
+TEST_F(GrowingReader, GrowingMovesOnlyTheRange) {
+    const std::string bytes = repeated("line\n", kGrow);
+    load(bytes);
+    while (reader_.indexing()) {
+        const std::vector<std::string> calls = indexOneStep();
+        ASSERT_EQ(calls.size(), 1U);
+        EXPECT_EQ(calls[0], "max " + std::to_string(reader_.lines().count() - 1));
+    }
+    EXPECT_EQ(reader_.lines().count(), static_cast<std::int64_t>(bytes.size() / 5));
+    EXPECT_EQ(reader_.position(), 0);
+}
+
+TEST_F(GrowingReader, AWheelStepPastTheIndexedEndWaitsForIt) {
+    load(repeated("line\n", kGrow) + "last");
+    reader_.setPosition(reader_.max());
+    const int end = reader_.position();
+    window_.calls.clear();
+    EXPECT_TRUE(reader_.wheelWaits(-Reader::kNotch));
+    EXPECT_FALSE(reader_.wheelWaits(Reader::kNotch)); // back a line is there already
+    EXPECT_TRUE(reader_.wheelStep(-Reader::kNotch));
+    EXPECT_TRUE(window_.calls.empty());
+    indexOneStep();
+    EXPECT_FALSE(reader_.wheelWaits(-Reader::kNotch));
+    reader_.wheelStep(-Reader::kNotch);
+    EXPECT_EQ(reader_.position(), end + 1);
+    EXPECT_EQ(window_.title, "line");
+}
+
+TEST_F(GrowingReader, ATickAtTheIndexedEndWaitsThenGoesOn) {
+    load(repeated("line\n", kGrow));
+    reader_.setPosition(reader_.max());
+    const int end = reader_.position();
+    window_.calls.clear();
+    EXPECT_TRUE(reader_.tickWaits());
+    reader_.tickStep(10);
+    EXPECT_TRUE(window_.calls.empty());
+    indexOneStep();
+    EXPECT_FALSE(reader_.tickWaits());
+    reader_.tickStep(10);
+    EXPECT_EQ(reader_.position(), end + 1);
+}
+
+TEST_F(GrowingReader, PastTheLastLineOnlyOnceTheIndexHasEnded) {
+    load(repeated("line\n", kGrow) + "last");
+    indexToTheEnd();
+    reader_.setPosition(reader_.max());
+    EXPECT_EQ(window_.title, "last");
+    EXPECT_FALSE(reader_.wheelWaits(-Reader::kNotch));
+    reader_.wheelStep(-Reader::kNotch);
+    EXPECT_EQ(reader_.position(), 0);
+}
+
+TEST_F(GrowingReader, AnIndexThatStopsShortLosesTheLines) {
+    // Past the first steps, more lines than may be counted.
+    load(repeated("ab\n", kGrow), std::int64_t{2} << 20);
+    std::string message;
+    while (reader_.indexing() && message.empty()) {
+        reader_.indexMore();
+        message = messageOf([&] { reader_.linesIndexed(); });
+        message = message == "(no failure)" ? "" : message;
+    }
+    EXPECT_EQ(message, "ファイル " + path_ + " は開けません");
+    EXPECT_EQ(reader_.lines().count(), 0);
+    EXPECT_EQ(reader_.max(), 0);
+    EXPECT_EQ(window_.title, "");
+    EXPECT_EQ(window_.labelP, "");
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engineutil.h"
+#include "linelist.h"
+#include "lostpages.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+// The piece repeated until the text holds at least atLeast bytes.
+inline std::string repeated(const std::string& piece, std::size_t atLeast) {
+    std::string out;
+    while (out.size() < atLeast) {
+        out += piece;
+    }
+    return out;
+}
+
+// Files in a fresh folder, loaded as the window loads them: mapped under a lease whose break
+// comes as a blocked signal. The folder's file system must keep leases, or the tests skip.
+class MappedFile : public TempDir {
+protected:
+    void SetUp() override {
+        TempDir::SetUp();
+        signal_ = SIGRTMIN;
+        sigemptyset(&set_);
+        sigaddset(&set_, signal_);
+        ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &set_, nullptr), 0);
+        if (!leasable()) {
+            GTEST_SKIP() << dir_ << " keeps no leases";
+        }
+        ASSERT_TRUE(qirt::LostPages::install());
+    }
+    void TearDown() override {
+        const timespec none{};
+        while (sigtimedwait(&set_, nullptr, &none) > 0) {
+        }
+        pthread_sigmask(SIG_UNBLOCK, &set_, nullptr);
+        TempDir::TearDown();
+    }
+
+    qirt::LineList map(const std::string& path, std::int64_t maxLines = qirt::LineList::kMaxLines) const {
+        return qirt::LineList::map(path, signal_, maxLines);
+    }
+    // Waits for the signal that a program waits for a leased file; false after 10 s.
+    bool breakSignalled() const {
+        const timespec tenSeconds{10, 0};
+        return sigtimedwait(&set_, nullptr, &tenSeconds) == signal_;
+    }
+
+    int signal_ = 0;
+    sigset_t set_{};
+
+private:
+    bool leasable() {
+        const int fd = open(write("probe", "x").c_str(), O_RDONLY);
+        const bool ok = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+        close(fd);
+        return ok;
+    }
+};
+
