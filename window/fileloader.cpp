@@ -61,6 +61,12 @@ void FileLoader::drainLostPages() {
 
 qirt::LineList FileLoader::read(const std::string& path, std::int64_t size,
                                 const std::string& encoding) {
+    // A large file's first lines come at once, and an IndexJob indexes the rest; text that is
+    // converted as it is read is read whole.
+    if (encoding.empty() &&
+        (size < kReadAsideFrom || qirt::LineList::convertedEncodingOf(path).empty())) {
+        return qirt::LineList::begin(path, leaseSignal_);
+    }
     const auto readFile = [this, &path, &encoding] {
         if (!encoding.empty()) {
             return qirt::LineList::readIn(path, encoding);

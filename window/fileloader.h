@@ -30,9 +30,11 @@ public:
         LettingGo, // the lines are copied on another thread, so that their file can go
     };
 
-    // Files at least this large may take a moment to read: they are read on another thread
-    // while the window goes on answering, and the pointer shows that it is busy.
-    static constexpr std::int64_t kReadAsideFrom = std::int64_t{16} << 20;
+    // Files at least this large may take a moment to read: they show their first lines at
+    // once and are indexed on (IndexJob), or, when converted as they are read, are read on
+    // another thread while the window goes on answering, and the pointer shows that it is busy.
+    static constexpr auto kReadAsideFrom =
+        static_cast<std::int64_t>(qirt::LineList::kIndexAsideFrom);
 
     explicit FileLoader(QObject* parent = nullptr);
     ~FileLoader() override;
@@ -51,10 +53,12 @@ public:
     State state() const { return state_; }
     bool busy() const { return state_ != State::Idle; }
 
-    // Reads the file at path, of size bytes as last seen: a large one on another thread, while
-    // the event loop goes on painting and answering the window system and assistive
-    // technologies but takes no user input. With an encoding's name, the file is read in that
-    // encoding, chosen by hand, and never mapped. Throws what the read throws.
+    // Reads the file at path, of size bytes as last seen. A large one comes indexed as far as
+    // its first lines (qirt::LineList::begin()); one that is converted as it is read, or read
+    // in an encoding chosen by hand, is read on another thread, while the event loop goes on
+    // painting and answering the window system and assistive technologies but takes no user
+    // input. With an encoding's name, the file is read in that encoding, chosen by hand, and
+    // never mapped. Throws what the read throws.
     qirt::LineList read(const std::string& path, std::int64_t size,
                         const std::string& encoding = {});
     // When a program waits for the file that the reader's lines are mapped from, gives them a

@@ -163,6 +163,7 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     connect(&loader_, &FileLoader::fileWanted, this, &TFormQIRT::letFileGoIfWanted);
     connect(&loader_, &FileLoader::pagesLost, this, &TFormQIRT::checkLines);
     connect(&loader_, &FileLoader::idle, this, &TFormQIRT::afterLoading);
+    connect(&indexJob_, &IndexJob::grew, this, &TFormQIRT::linesIndexed);
     prepareText_->setSingleShot(true);
     connect(prepareText_, &QTimer::timeout, ui_->Bar, &TitleBar::prepareText);
     if (!Timer1->setInterval(kInitialInterval)) {
@@ -335,8 +336,8 @@ void TFormQIRT::startFind(const QString& typed, qirt::Direction direction) {
     lastQuery_ = typed;
     lastDirection_ = direction;
     // The lines are not to be read while another thread reads or copies them: the find runs
-    // when it is done.
-    if (loader_.busy()) {
+    // when it is done. A find also waits for the whole index, which it may have to wrap round.
+    if (loader_.busy() || reader_.indexing()) {
         findDue_ = true;
         return;
     }
@@ -363,6 +364,10 @@ void TFormQIRT::goTo(const QString& typed) {
     }
     const std::optional<std::int64_t> line =
         qirt::goToLine(typed.toStdString(), reader_.lines().count());
+    if (!line && reader_.indexing()) {
+        goToDue_ = typed; // maybe a line not indexed yet
+        return;
+    }
     if (!line) {
         sayFindStatus(reader_.lines().count() == 0 ? kNoLines : kNotALine);
         return;
@@ -407,9 +412,11 @@ void TFormQIRT::readFileAgainIn(const QString& name) {
     guarded(errors_, [&] {
         struct stat st {};
         const std::int64_t size = stat(shownPath_.c_str(), &st) == 0 ? st.st_size : 0;
-        reader_.loadLines(loader_.read(shownPath_, size, name.toStdString()));
+        qirt::LineList fresh = loader_.read(shownPath_, size, name.toStdString());
+        replaceLines(std::move(fresh));
         readInByHand_ = !name.isEmpty();
     });
+    indexOn();
 }
 
 void TFormQIRT::showFound(const qirt::Match& place) {
@@ -470,12 +477,58 @@ void TFormQIRT::WMDropFiles(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
             struct stat st {};
             if (stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-                reader_.loadLines(loader_.read(name, st.st_size));
+                qirt::LineList fresh = loader_.read(name, st.st_size);
+                replaceLines(std::move(fresh));
                 shown(name);
+                indexOn();
             }
             QCoreApplication::processEvents();
         }
     });
+    indexOn();
+}
+
+void TFormQIRT::replaceLines(qirt::LineList fresh) {
+    // Nothing will show what the index of the lines replaced would find.
+    indexJob_.stop();
+    waitingWheel_.clear();
+    goToDue_.clear();
+    reader_.loadLines(std::move(fresh));
+}
+
+void TFormQIRT::indexOn() {
+    if (reader_.indexing() && !indexJob_.running()) {
+        indexJob_.start(reader_);
+    }
+}
+
+void TFormQIRT::linesIndexed() {
+    guarded(errors_, [this] { reader_.linesIndexed(); });
+    if (!reader_.indexing()) {
+        indexJob_.stop();
+    }
+    runWhatWaitedForLines();
+}
+
+void TFormQIRT::runWhatWaitedForLines() {
+    while (!waitingWheel_.empty() && !reader_.wheelWaits(waitingWheel_.front())) {
+        const int delta = waitingWheel_.front();
+        waitingWheel_.pop_front();
+        guarded(errors_, [this, delta] { reader_.wheelStep(delta); });
+    }
+    if (tickDue_ && !loader_.busy() && !reader_.tickWaits()) {
+        tickDue_ = false;
+        Timer1Timer();
+    }
+    if (reader_.indexing()) {
+        return;
+    }
+    if (std::exchange(findDue_, false)) {
+        findLastAgain();
+    }
+    if (!goToDue_.isEmpty()) {
+        goTo(std::exchange(goToDue_, {}));
+    }
 }
 
 void TFormQIRT::letFileGoIfWanted() {
@@ -486,7 +539,10 @@ void TFormQIRT::letFileGoIfWanted() {
     // where it began, over the same lines, or stops with them when they are lost.
     const bool finding = search_->busy() || findDue_;
     cancelFind();
+    // The index goes on over the copy, where it stopped.
+    indexJob_.stop();
     guarded(errors_, [this] { loader_.letFileGoIfWanted(reader_); });
+    indexOn();
     if (finding) {
         findLastAgain();
     }
@@ -499,7 +555,9 @@ void TFormQIRT::checkLines() {
         return;
     }
     cancelFind();
+    indexJob_.stop();
     guarded(errors_, [this] { reader_.checkLines(); });
+    indexOn();
 }
 
 void TFormQIRT::afterLoading() {
@@ -524,6 +582,7 @@ void TFormQIRT::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    indexJob_.stop();
     QWidget::closeEvent(event);
 }
 
@@ -601,6 +660,11 @@ bool TFormQIRT::ApplicationEvents1Message(QObject* receiver, QEvent* event) {
     bool handled = true;
     guarded(errors_, [&] {
         if (const std::optional<int> delta = wheel_.feed(dy)) {
+            // A step that needs a line not indexed yet waits for it, and those after it too.
+            if (!waitingWheel_.empty() || reader_.wheelWaits(*delta)) {
+                waitingWheel_.push_back(*delta);
+                return;
+            }
             handled = reader_.wheelStep(*delta);
         }
     });
@@ -624,8 +688,9 @@ void TFormQIRT::Timer1Timer() {
     if (hiddenByKey_) {
         return; // resting until the key brings the window back
     }
-    if (loader_.busy()) {
-        tickDue_ = true; // as a busy thread's ticks: held, and as one
+    // As a busy thread's ticks: held, and as one; also while its line is not indexed yet.
+    if (loader_.busy() || reader_.tickWaits()) {
+        tickDue_ = true;
         return;
     }
     guarded(errors_, [this] { reader_.timer1Timer(ui_->Timer->isChecked(), speed()); });

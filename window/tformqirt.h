@@ -5,12 +5,14 @@
 #include "errordisplay.h"
 #include "fileloader.h"
 #include "findfield.h"
+#include "indexjob.h"
 #include "reader.h"
 #include "wheelaccumulator.h"
 #include "windowport.h"
 
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -136,6 +138,13 @@ private:
     Q_INVOKABLE void findLastAgain();
     // A page of the file that the lines are mapped from may have vanished.
     void checkLines();
+    // More lines are indexed, or all: what waited for them goes on.
+    void linesIndexed();
+    // Goes on indexing the lines shown, where their index is not whole and nothing indexes it.
+    void indexOn();
+    // Runs what waited for lines to be indexed: wheel steps in their order, a tick, and once
+    // the index is whole, a find or a go-to.
+    void runWhatWaitedForLines();
     void acceptFileDrag(QDropEvent* event);
     void readDecimalSeparator();
     void showHideKeyState();
@@ -152,6 +161,8 @@ private:
     // Reads the file shown again, as a drop does, in the encoding of that name (empty: as
     // detected).
     void readFileAgainIn(const QString& name);
+    // The lines of a file read anew replace those shown, whose index stops.
+    void replaceLines(qirt::LineList fresh);
     // A file was loaded by a drop, Ctrl+O or Ctrl+V: it is the one shown.
     void shown(const std::string& path);
     void showFound(const qirt::Match& place);
@@ -183,13 +194,19 @@ private:
     qirt::Reader reader_;
     WheelAccumulator wheel_;
     FileLoader loader_;
+    // Destroyed before the reader, whose lines it indexes.
+    IndexJob indexJob_;
+    // Wheel steps that wait for a line to be indexed, in their order.
+    std::deque<int> waitingWheel_;
+    // A go-to typed while the lines were indexed, beyond those indexed then.
+    QString goToDue_;
     // Drops taken from the window system, waiting for the event loop to handle them in turn.
     DropQueue drops_;
     FileChooser chooseFile_;
-    // What came while the loader was busy and waits for it.
+    // What came while the loader was busy and waits for it; a tick also waits for its line.
     bool tickDue_ = false;
     bool closeDue_ = false;
-    bool findDue_ = false; // asked for while the lines were read or copied
+    bool findDue_ = false; // asked for while the lines were read, copied or indexed
     QMenu* PopupMenu1;
     HideKey* hideKey_ = nullptr;
     QAction* hideItem_;

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Blocks of 256 KiB in the big file: 20 MiB, past the size from which a file is indexed on.
+constexpr int kBigBlocks = 80;
+
 QByteArray uriOf(const std::string& path) {
     return "file://" + QByteArray::fromStdString(path).toPercentEncoding("/");
 }
@@ -100,48 +103,81 @@ private slots:
     void uriList();
     void copiedFiles_data();
     void copiedFiles();
-    void aBigFileLoadsWhileTheWindowAnswers();
+    void aBigFileShowsItsFirstLineWhileItIsIndexed();
+    void aDropStopsTheIndexOfTheFileItReplaces();
+    void aCloseStopsTheIndex();
     void pastedTextOpensNothing();
     void aCancelledDialogChangesNothing();
     void theWheelDoesNotReachTheReaderWhileTheDialogIsOpen();
 };
 
-void DropTest::aBigFileLoadsWhileTheWindowAnswers() {
-    auto* timer = new ManualTimer;
-    WindowFixture w(timer);
-    drop(*w.form, {w.file(QStringLiteral("small.txt"), "old line\n")});
-    w.form->timerItem()->trigger(); // auto-advance on; its ticks come from the test
-    // 256 MiB of text: its read takes long enough to be seen from the event loop.
+// Lines of 64 bytes, "big line " and the line's number, up to just over the size from which a
+// file shows its first lines while the rest is indexed.
+std::string bigFile(WindowFixture& w) {
     QByteArray block;
     for (int i = 0; i < 4096; ++i) {
         block += "big line " + QByteArray::number(i).rightJustified(54, '0') + "\n";
     }
     const std::string big = w.file(QStringLiteral("big.txt"), block);
-    {
-        QFile f(QString::fromStdString(big));
-        QVERIFY(f.open(QIODevice::Append));
-        for (int i = 1; i < 1024; ++i) {
+    QFile f(QString::fromStdString(big));
+    if (f.open(QIODevice::Append)) {
+        for (int i = 1; i < kBigBlocks; ++i) {
             f.write(block);
         }
     }
-    int linesMeanwhile = -1;
-    QString titleMeanwhile;
-    QTimer::singleShot(0, [&] {
-        // The window answers: the former lines are still there, whole, and what the bar shows
-        // can be read; ticks that fall due wait.
-        linesMeanwhile = static_cast<int>(w.form->reader().lines().count());
-        titleMeanwhile = w.form->bar()->accessibleName();
-        timer->tick();
-        timer->tick();
-    });
-    w.form->WMDropFiles({big});
-    QCOMPARE(linesMeanwhile, 1);
-    QCOMPARE(titleMeanwhile, QStringLiteral("old line"));
+    return big;
+}
+
+QString bigLine(int i) {
+    return QStringLiteral("big line ") + QString::number(i).rightJustified(54, QLatin1Char('0'));
+}
+
+void DropTest::aBigFileShowsItsFirstLineWhileItIsIndexed() {
+    auto* timer = new ManualTimer;
+    WindowFixture w(timer);
+    drop(*w.form, {w.file(QStringLiteral("small.txt"), "old line\n")});
+    w.form->timerItem()->trigger(); // auto-advance on; its ticks come from the test
+    w.form->WMDropFiles({bigFile(w)});
+    // Back from the drop with line 0 shown, and the lines indexed so far in the range.
+    QVERIFY(w.form->reader().indexing());
+    QCOMPARE(w.title(), bigLine(0));
+    QCOMPARE(std::int64_t{w.form->trackBarP()->maximum()}, w.form->reader().lines().count() - 1);
+    // Ticks and the wheel go on over the lines indexed.
+    timer->tick();
+    QCOMPARE(w.title(), bigLine(1));
+    // The last line indexed by now, and a step past it: it waits for its line if it must.
+    const int end = w.form->trackBarP()->maximum();
+    w.form->reader().setPosition(end);
+    QVERIFY(hookWheel(*w.form, w.form->trackBarP(), -qirt::Reader::kNotch));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.form->reader().indexing(), 60000);
     QVERIFY(w.boxes.empty());
-    QCOMPARE(w.form->reader().lines().count(), std::int64_t{4096} * 1024);
-    // Loaded, at line 0, then the two ticks that fell due came as one: line 1.
-    QCOMPARE(w.form->reader().position(), 1);
-    QCOMPARE(w.title(), QStringLiteral("big line ") + QString(53, QLatin1Char('0')) + "1");
+    QCOMPARE(w.form->reader().lines().count(), std::int64_t{4096} * kBigBlocks);
+    QCOMPARE(w.form->trackBarP()->maximum(), 4096 * kBigBlocks - 1);
+    QCOMPARE(w.form->reader().position(), end + 1);
+    QCOMPARE(w.title(), bigLine((end + 1) % 4096));
+}
+
+void DropTest::aDropStopsTheIndexOfTheFileItReplaces() {
+    WindowFixture w;
+    const std::string big = bigFile(w);
+    const std::string small = w.file(QStringLiteral("small.txt"), "s0\ns1\n");
+    w.form->WMDropFiles({big});
+    QVERIFY(w.form->reader().indexing());
+    w.form->WMDropFiles({small});
+    QVERIFY(!w.form->reader().indexing());
+    // Reports that the big file's index posted before it stopped change nothing.
+    QCoreApplication::processEvents();
+    QCOMPARE(w.form->trackBarP()->maximum(), 1);
+    QCOMPARE(w.title(), QStringLiteral("s0"));
+    QVERIFY(w.boxes.empty());
+}
+
+void DropTest::aCloseStopsTheIndex() {
+    WindowFixture w;
+    w.form->WMDropFiles({bigFile(w)});
+    QVERIFY(w.form->reader().indexing());
+    QVERIFY(w.form->close());
+    QVERIFY(!w.form->isVisible());
 }
 
 void DropTest::dropCases_data() {

@@ -1,0 +1,70 @@
+#include "indexjob.h"
+
+#include "reader.h"
+
+#include <chrono>
+#include <system_error>
+
+namespace qirt::window {
+
+namespace {
+
+// Reports no more often than this: each moves the slider's range, and a step that waits for a
+// line waits no longer than this after the line is indexed.
+constexpr std::chrono::milliseconds kReportEvery{25};
+
+} // namespace
+
+IndexJob::IndexJob(QObject* parent) : QObject(parent) {}
+
+IndexJob::~IndexJob() {
+    stop();
+}
+
+void IndexJob::start(qirt::Reader& reader) {
+    stop();
+    stopping_ = false;
+    const unsigned job = ++job_;
+    try {
+        thread_ = std::thread([this, &reader, job] { run(reader, job); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the index grows here, and the window waits for it.
+        run(reader, job);
+    }
+}
+
+void IndexJob::stop() noexcept {
+    ++job_;
+    stopping_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void IndexJob::run(qirt::Reader& reader, unsigned job) {
+    auto reported = std::chrono::steady_clock::now();
+    while (!stopping_) {
+        const bool more = reader.indexMore();
+        const auto now = std::chrono::steady_clock::now();
+        if (!more || now - reported >= kReportEvery) {
+            report(job);
+            reported = now;
+        }
+        if (!more) {
+            return;
+        }
+    }
+}
+
+void IndexJob::report(unsigned job) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, job] {
+            if (job == job_) {
+                emit grew();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace qirt::window
