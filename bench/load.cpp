@@ -1,9 +1,12 @@
-// Loads each file named as a drop does, in a fresh process, and prints how long the load took
-// and how many lines it found: the engine's part of a drop, for comparing with `wc -l`.
-// Usage: load [--copy | --let-go] FILE...   ->   one line a file: seconds, lines, path
-// A drop maps a large file under a lease, as here; --copy times the copy that is taken where a
-// file cannot be leased; --let-go times, after the load, the copy that lets a writer go (this
-// program plays the writer, with an open that does not wait).
+// Loads each file named as a drop does, in a fresh process, and prints how long its first lines
+// took, how long the whole index took, and how many lines it found: the engine's part of a
+// drop, for comparing with `wc -l`.
+// Usage: load [--copy | --whole | --let-go] FILE...
+//   ->   one line a file: seconds to the first lines, seconds to every line, lines, path
+// A drop maps a large file under a lease, as here, and indexes it on after its first lines;
+// --copy times the read that is taken where a file cannot be leased; --whole times the file
+// read whole before its first line shows; --let-go times, after the load, the copy that lets a
+// writer go (this program plays the writer, with an open that does not wait).
 #include "asadrop.h"
 #include "linelist.h"
 
@@ -24,13 +27,18 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
     const bool copy = argc > 1 && std::strcmp(argv[1], "--copy") == 0;
+    const bool whole = argc > 1 && std::strcmp(argv[1], "--whole") == 0;
     const bool letGo = argc > 1 && std::strcmp(argv[1], "--let-go") == 0;
     const int leaseSignal = readyToMapAsADrop();
-    for (int i = copy || letGo ? 2 : 1; i < argc; ++i) {
+    for (int i = copy || whole || letGo ? 2 : 1; i < argc; ++i) {
         try {
             auto start = std::chrono::steady_clock::now();
-            qirt::LineList lines =
-                copy ? qirt::LineList::read(argv[i]) : qirt::LineList::map(argv[i], leaseSignal);
+            qirt::LineList lines = whole ? qirt::LineList::map(argv[i], leaseSignal)
+                                         : qirt::LineList::begin(argv[i], copy ? 0 : leaseSignal);
+            const double first = secondsSince(start);
+            while (lines.indexMore()) {
+            }
+            lines.takeIndexed();
             double took = secondsSince(start);
             const char* how = lines.mapsFile() ? "" : " (copied)";
             if (letGo) {
@@ -44,8 +52,8 @@ int main(int argc, char** argv) {
                     close(writer);
                 }
             }
-            std::printf("%.4f\t%lld\t%s%s\n", took, static_cast<long long>(lines.count()), argv[i],
-                        how);
+            std::printf("%.4f\t%.4f\t%lld\t%s%s\n", first, took,
+                        static_cast<long long>(lines.count()), argv[i], how);
         } catch (const std::exception& e) {
             std::printf("-\t-\t%s: %s\n", argv[i], e.what());
         }
