@@ -24,6 +24,14 @@ namespace qirt {
 // What a list needs while its index grows on another thread. The thread that indexes writes
 // the index and everything here but the two atomics' readers' side; ready and state publish
 // what it wrote.
+namespace {
+
+// The buffer that a mapped file's bytes are read into to be indexed: small enough to stay in
+// the cache, large enough that a read costs little beside its copy.
+constexpr std::size_t kScratch = std::size_t{256} << 10;
+
+} // namespace
+
 struct LineList::Growth {
     // The file, read as the index grows when it is not mapped; closed once the index ends.
     FileDescriptor file;
@@ -33,6 +41,11 @@ struct LineList::Growth {
     std::uint64_t split = 0;
     std::uint64_t step = 0;
     std::int64_t maxLines = 0;
+    // Whether the bytes are read into memory as they are indexed, rather than mapped.
+    bool readsFile = false;
+    // Where a mapped file's bytes are read to be indexed, after the byte before them.
+    std::unique_ptr<char[]> scratch;
+    char last = '\0';
     // The lines whose end is known: the ones that count() may count.
     std::atomic<std::int64_t> ready = 0;
     std::atomic<Index> state = Index::growing;
@@ -282,9 +295,12 @@ void LineList::beginGrowth(FileDescriptor fd, std::uint64_t size, const std::str
     growth.maxLines = maxLines;
     if (mapsFile()) {
         growth.got = size;
+        growth.scratch = std::make_unique<char[]>(kScratch + 1);
+        posix_fadvise(lease_.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     } else {
         posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
         growth.file = std::move(fd);
+        growth.readsFile = true;
     }
     path_ = path;
     whole_ = false;
@@ -309,22 +325,23 @@ bool LineList::indexMore() noexcept {
     Growth& growth = *growth_;
     const std::uint64_t to = growth.split + std::min(growth.step, growth.size - growth.split);
     try {
-        if (!mapsFile() && !readUpTo(to)) {
+        if (growth.readsFile && !readUpTo(to)) {
             growth.file.reset();
             growth.state.store(Index::stopped, std::memory_order_release);
             return false;
         }
         // Less than asked for: a file read as it is indexed ended early.
         const std::uint64_t upTo = std::min(to, growth.got);
-        Splitter splitter(bytes_.data(), starts_, growth.maxLines);
-        const bool goesOn = splitter.split(growth.split, upTo);
-        if (splitter.tooManyLines() || !intact()) {
+        std::uint64_t end = upTo;
+        const Step step = mapsFile() ? indexStepByReading(growth.split, upTo, end)
+                                     : indexStep(growth.split, upTo, end);
+        if (step == Step::failed) {
             growth.file.reset();
             growth.state.store(Index::stopped, std::memory_order_release);
             return false;
         }
-        if (!goesOn || upTo == growth.size || upTo < to) {
-            endIndex(splitter.end()); // the end, or a NUL that ends the text
+        if (step == Step::ended || upTo == growth.size || upTo < to) {
+            endIndex(end);
             return false;
         }
         growth.split = upTo;
@@ -339,6 +356,49 @@ bool LineList::indexMore() noexcept {
     const bool open = last == growth.split && last > 0 && bytes_.data()[last - 1] == '\r';
     growth.ready.store(starts_.size() - (open ? 2 : 1), std::memory_order_release);
     return true;
+}
+
+LineList::Step LineList::indexStep(std::uint64_t from, std::uint64_t to, std::uint64_t& end) {
+    Splitter splitter(bytes_.data(), starts_, growth_->maxLines);
+    const bool goesOn = splitter.split(from, to);
+    end = splitter.end();
+    // A page lost meanwhile was split as zeros: the file changed under the index.
+    if (splitter.tooManyLines() || !intact()) {
+        return Step::failed;
+    }
+    return goesOn ? Step::on : Step::ended;
+}
+
+LineList::Step LineList::indexStepByReading(std::uint64_t from, std::uint64_t to,
+                                            std::uint64_t& end) {
+    // A scan of the mapping itself waits on its page faults; copies into a buffer that stays in
+    // the cache come as fast as the kernel copies. The mapping is read only for lines shown.
+    Growth& growth = *growth_;
+    char* scratch = growth.scratch.get();
+    for (std::uint64_t at = from; at < to;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kScratch, to - at));
+        const ssize_t n = pread(lease_.fd(), scratch + 1, want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return Step::failed; // shorter than when it was leased: not the file that shows
+        }
+        // The byte before them goes first, so that a CR LF split between two reads is seen.
+        scratch[0] = growth.last;
+        Splitter splitter(scratch, starts_, growth.maxLines, at - 1);
+        const bool goesOn = splitter.split(1, static_cast<std::uint64_t>(n) + 1);
+        end = splitter.end();
+        if (splitter.tooManyLines()) {
+            return Step::failed;
+        }
+        if (!goesOn) {
+            return Step::ended;
+        }
+        growth.last = scratch[n];
+        at += static_cast<std::uint64_t>(n);
+    }
+    return Step::on;
 }
 
 bool LineList::readUpTo(std::uint64_t to) noexcept {

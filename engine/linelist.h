@@ -151,6 +151,13 @@ private:
                      std::int64_t maxLines, std::uint64_t step);
     // Reads bytes up to to into a copy that is indexed as it is read; false on a read error.
     bool readUpTo(std::uint64_t to) noexcept;
+    // How a step of the index ended: the text goes on, ended (at its end or a NUL, at end),
+    // or the index stops short.
+    enum class Step { on, ended, failed };
+    // Indexes bytes [from, to).
+    Step indexStep(std::uint64_t from, std::uint64_t to, std::uint64_t& end);
+    // The same for a mapped file, from copies of its bytes read into a small buffer.
+    Step indexStepByReading(std::uint64_t from, std::uint64_t to, std::uint64_t& end);
     // Ends the index at end of text: whole, or stopped when it holds too many lines.
     void endIndex(std::uint64_t end) noexcept;
     static LineList readConverted(int fd, const std::string& encoding, const std::string& path,

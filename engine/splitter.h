@@ -63,38 +63,40 @@ template <class On> bool scan(const char* base, std::uint64_t from, std::uint64_
 }
 
 // Splits text into lines: records where each line starts after a break. A line ends at CR,
-// LF or CR LF; the first NUL ends the text.
+// LF or CR LF; the first NUL ends the text. base[i] is the text's byte origin + i (wrapping),
+// so that a copy of a piece of the text can be split where it lies.
 class Splitter {
 public:
-    Splitter(const char* base, LineIndex& starts, std::int64_t maxLines)
-        : base_(base), starts_(starts), maxLines_(maxLines) {}
+    Splitter(const char* base, LineIndex& starts, std::int64_t maxLines, std::uint64_t origin = 0)
+        : base_(base), starts_(starts), maxLines_(maxLines), origin_(origin) {}
 
     // Splits bytes [from, to); false once a NUL has ended the text or there are too many
     // lines. A range starts a line, or follows the range split before it.
     bool split(std::uint64_t from, std::uint64_t to) {
         auto on = [this](std::uint64_t pos, char c) { return onBreak(pos, c); };
         if (scan(base_, from, to, on)) {
-            end_ = to;
+            end_ = origin_ + to;
             return true;
         }
         return false;
     }
-    // Where the text split so far ends: the end of the last range, or its NUL.
+    // Where the text split so far ends: the end of the last range, or its NUL, as an offset
+    // into the text.
     std::uint64_t end() const { return end_; }
     bool tooManyLines() const { return starts_.size() > maxLines_ + 1; }
 
 private:
     bool onBreak(std::uint64_t pos, char c) {
         if (c == '\0') {
-            end_ = pos;
+            end_ = origin_ + pos;
             return false;
         }
         // The CR before this LF pushed pos: a range starts a line or follows this splitter's last.
         if (c == '\n' && pos != 0 && base_[pos - 1] == '\r') {
-            starts_.setBack(pos + 1);
+            starts_.setBack(origin_ + pos + 1);
             return true;
         }
-        starts_.push(pos + 1);
+        starts_.push(origin_ + pos + 1);
         // One over the limit may still be a final line end; more is a failure for sure.
         return !tooManyLines();
     }
@@ -102,6 +104,7 @@ private:
     const char* base_;
     LineIndex& starts_;
     std::int64_t maxLines_;
+    std::uint64_t origin_;
     std::uint64_t end_ = 0;
 };
 

@@ -132,6 +132,42 @@ TEST_F(GrowingFile, AFileCutShortWhileReadEndsWhereItWasCut) {
     expectGrowsInto(list, LineList::fromBytes(bytes.substr(0, 8 * kMiB)));
 }
 
+class MappedGrowing : public MappedFile {};
+
+// A writer waits for the file while it is indexed: the lines get their own copy, the writer
+// goes on, and the index goes on over the copy, never over what the writer made.
+TEST_F(MappedGrowing, AWriterGetsTheFileAndTheIndexGoesOnOverTheCopy) {
+    const std::string bytes = repeated("line\n", kGrow);
+    const std::string path = write("f.txt", bytes);
+    LineList list = LineList::begin(path, signal_, LineList::kMaxLines, kMiB);
+    ASSERT_TRUE(list.mapsFile());
+    ASSERT_FALSE(list.indexed());
+    const pid_t other = runElsewhere(
+        [](const char* p) {
+            const int fd = open(p, O_WRONLY | O_TRUNC);
+            (void)!::write(fd, "new\n", 4);
+            close(fd);
+        },
+        path);
+    ASSERT_TRUE(breakSignalled());
+    ASSERT_TRUE(list.copyOwnBytes());
+    list.letFileGo();
+    ASSERT_TRUE(endedWell(other));
+    expectGrowsInto(list, LineList::fromBytes(bytes));
+}
+
+// Cut short behind its lease (an open with O_TRUNC breaks no read lease): the index stops, and
+// the lines are not the file's.
+TEST_F(MappedGrowing, AFileCutBehindItsLeaseStopsTheIndex) {
+    const std::string path = write("f.txt", repeated("line\n", kGrow));
+    LineList list = LineList::begin(path, signal_, LineList::kMaxLines, kMiB);
+    ASSERT_FALSE(list.indexed());
+    close(open(path.c_str(), O_RDONLY | O_TRUNC));
+    while (list.indexMore()) {
+    }
+    EXPECT_EQ(list.takeIndexed(), LineList::Index::stopped);
+}
+
 // The reader over a file whose lines are indexed as it reads them.
 class GrowingReader : public TempDir {
 protected:

@@ -83,21 +83,6 @@ TEST_F(MappedFile, MoreLinesThanAllowedInTheSecondHalfFail) {
 // Runs the copy on the calling thread, as the window does while another file loads.
 const qirt::Reader::Runner kHere = [](const std::function<void()>& work) { work(); };
 
-// Another program that changes the file, run in a child process, as a user's tools are.
-pid_t runElsewhere(void (*change)(const char* path), const std::string& path) {
-    const pid_t other = fork();
-    if (other == 0) {
-        change(path.c_str());
-        _exit(0);
-    }
-    return other;
-}
-
-bool endedWell(pid_t other) {
-    int status = 0;
-    return waitpid(other, &status, 0) == other && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::string contentOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -10,7 +10,23 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+
+// Another program that changes the file, run in a child process, as a user's tools are.
+inline pid_t runElsewhere(void (*change)(const char* path), const std::string& path) {
+    const pid_t other = fork();
+    if (other == 0) {
+        change(path.c_str());
+        _exit(0);
+    }
+    return other;
+}
+
+inline bool endedWell(pid_t other) {
+    int status = 0;
+    return waitpid(other, &status, 0) == other && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // The piece repeated until the text holds at least atLeast bytes.
 inline std::string repeated(const std::string& piece, std::size_t atLeast) {
