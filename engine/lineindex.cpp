@@ -1,6 +1,5 @@
 #include "lineindex.h"
 
-
 namespace qirt {
 
 LineIndex::Block::Block(std::uint64_t first)
@@ -15,12 +14,12 @@ void LineIndex::Block::restart(std::uint64_t first) {
 }
 
 void LineIndex::Block::widen(std::int64_t count) {
-    ByteBuffer wide(static_cast<std::size_t>(kBlockSize) * sizeof(std::uint64_t));
-    auto* to = reinterpret_cast<std::uint64_t*>(wide.data());
+    ByteBuffer widened(static_cast<std::size_t>(kBlockSize) * sizeof(std::uint64_t));
+    auto* to = reinterpret_cast<std::uint64_t*>(widened.data());
     for (std::int64_t s = 0; s < count; ++s) {
         to[s] = at(s);
     }
-    wide_ = std::move(wide);
+    wide_ = std::move(widened);
     isWide_.store(true, std::memory_order_release);
 }
 
@@ -31,6 +30,55 @@ void LineIndex::Run::startBlock(std::uint64_t first) {
     } else {
         blocks.emplace_back(first);
     }
+}
+
+void LineIndex::pushAnew(std::uint64_t start) {
+    if (runs_.empty()) {
+        runs_.emplace_back();
+    }
+    Run& run = runs_.back();
+    const std::int64_t held = run.count();
+    const std::int64_t slot = held & kBlockMask;
+    if (slot == 0) {
+        run.startBlock(start);
+    }
+    run.blocks[static_cast<std::size_t>(held >> kBlockBits)].set(slot, start);
+    run.setCount(held + 1);
+    ++size_;
+    aimAtLastBlock();
+}
+
+void LineIndex::setBackAnew(std::uint64_t start) {
+    Run& run = runs_.back();
+    const std::int64_t i = run.count() - 1;
+    run.blocks[static_cast<std::size_t>(i >> kBlockBits)].set(i & kBlockMask, start);
+    aimAtLastBlock();
+}
+
+void LineIndex::aimAtLastBlock() noexcept {
+    Run& run = runs_.back();
+    const std::int64_t held = run.count();
+    Block& block = run.blocks[static_cast<std::size_t>((held - 1) >> kBlockBits)];
+    if (block.wide()) {
+        forgetAim();
+        return;
+    }
+    const std::int64_t used = ((held - 1) & kBlockMask) + 1;
+    next_ = block.narrow() + used;
+    end_ = block.narrow() + kBlockSize;
+    first_ = block.first();
+}
+
+std::uint64_t LineIndex::memory() const noexcept {
+    constexpr auto kNarrow = static_cast<std::uint64_t>(kBlockSize) * sizeof(std::uint32_t);
+    constexpr auto kWide = static_cast<std::uint64_t>(kBlockSize) * sizeof(std::uint64_t);
+    std::uint64_t bytes = 0;
+    for (const Run& run : runs_) {
+        for (const Block& block : run.blocks) {
+            bytes += kNarrow + (block.wide() ? kWide : 0);
+        }
+    }
+    return bytes;
 }
 
 void LineIndex::reserveForReaders() {
@@ -45,6 +93,7 @@ void LineIndex::reserveForReaders() {
 }
 
 void LineIndex::popBack() noexcept {
+    forgetAim();
     while (runs_.back().count() == 0) {
         runs_.pop_back();
     }
@@ -53,6 +102,7 @@ void LineIndex::popBack() noexcept {
 }
 
 void LineIndex::append(LineIndex&& tail) {
+    forgetAim();
     size_ += tail.size_;
     for (Run& run : tail.runs_) {
         runs_.emplace_back(std::move(run));

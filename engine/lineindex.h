@@ -21,10 +21,15 @@ class LineIndex {
 public:
     LineIndex() = default;
     LineIndex(LineIndex&& other) noexcept
-        : runs_(std::move(other.runs_)), size_(std::exchange(other.size_, 0)) {}
+        : runs_(std::move(other.runs_)), size_(std::exchange(other.size_, 0)),
+          next_(std::exchange(other.next_, nullptr)), end_(std::exchange(other.end_, nullptr)),
+          first_(other.first_) {}
     LineIndex& operator=(LineIndex&& other) noexcept {
         runs_ = std::move(other.runs_);
         size_ = std::exchange(other.size_, 0);
+        next_ = std::exchange(other.next_, nullptr);
+        end_ = std::exchange(other.end_, nullptr);
+        first_ = other.first_;
         return *this;
     }
     LineIndex(const LineIndex&) = delete;
@@ -32,6 +37,8 @@ public:
     ~LineIndex() = default;
 
     std::int64_t size() const noexcept { return size_; }
+    // The memory that the index holds, in bytes.
+    std::uint64_t memory() const noexcept;
     std::uint64_t operator[](std::int64_t i) const noexcept {
         const Run* run = runs_.data();
         while (i >= run->count()) {
@@ -48,24 +55,24 @@ public:
 
     // Appends a start; starts come in ascending order.
     void push(std::uint64_t start) {
-        if (runs_.empty()) {
-            runs_.emplace_back();
+        // Most starts go on in the block of the last, within 4 GiB of its first: the split's
+        // hot path, one store.
+        if (next_ != end_ && start - first_ <= UINT32_MAX) {
+            *next_++ = static_cast<std::uint32_t>(start - first_);
+            Run& run = runs_.back();
+            run.setCount(run.count() + 1);
+            ++size_;
+            return;
         }
-        Run& run = runs_.back();
-        const std::int64_t size = run.count();
-        const std::int64_t slot = size & kBlockMask;
-        if (slot == 0) {
-            run.startBlock(start);
-        }
-        run.blocks[static_cast<std::size_t>(size >> kBlockBits)].set(slot, start);
-        run.setCount(size + 1);
-        ++size_;
+        pushAnew(start);
     }
     // Moves the last start on; a CR LF pair ends one line, not two. The last run must hold it.
     void setBack(std::uint64_t start) {
-        Run& run = runs_.back();
-        const std::int64_t i = run.count() - 1;
-        run.blocks[static_cast<std::size_t>(i >> kBlockBits)].set(i & kBlockMask, start);
+        if (next_ != nullptr && start - first_ <= UINT32_MAX) {
+            next_[-1] = static_cast<std::uint32_t>(start - first_);
+            return;
+        }
+        setBackAnew(start);
     }
     void popBack() noexcept;
     // Appends the starts of tail after these.
@@ -105,11 +112,15 @@ private:
             }
             reinterpret_cast<std::uint64_t*>(wide_.data())[s] = start;
         }
+        bool wide() const noexcept { return isWide_.load(std::memory_order_acquire); }
+        std::uint64_t first() const noexcept { return first_; }
+        std::uint32_t* narrow() noexcept {
+            return reinterpret_cast<std::uint32_t*>(narrow_.data());
+        }
         // Starts the block afresh at first, as kept after a popBack().
         void restart(std::uint64_t first);
 
     private:
-        bool wide() const noexcept { return isWide_.load(std::memory_order_acquire); }
         // Turns the first count starts into 8-byte offsets. The 4-byte ones stay until the
         // block goes, for readers that took them before.
         void widen(std::int64_t count);
@@ -137,8 +148,18 @@ private:
         std::atomic<std::int64_t> size = 0;
     };
 
+    void pushAnew(std::uint64_t start);
+    void setBackAnew(std::uint64_t start);
+    // Where the next start goes while the last block is narrow, up to its end; none after
+    // anything but a push or a setBack.
+    void aimAtLastBlock() noexcept;
+    void forgetAim() noexcept { next_ = end_ = nullptr; }
+
     std::vector<Run> runs_;
     std::int64_t size_ = 0;
+    std::uint32_t* next_ = nullptr;
+    std::uint32_t* end_ = nullptr;
+    std::uint64_t first_ = 0;
 };
 
 } // namespace qirt

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <limits>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
@@ -41,6 +43,7 @@ struct LineList::Growth {
     std::uint64_t split = 0;
     std::uint64_t step = 0;
     std::int64_t maxLines = 0;
+    std::uint64_t indexMemory = 0;
     // Whether the bytes are read into memory as they are indexed, rather than mapped.
     bool readsFile = false;
     // Where a mapped file's bytes are read to be indexed, after the byte before them.
@@ -251,8 +254,21 @@ LineList LineList::read(const std::string& path, std::int64_t maxLines) {
     return readOpen(fd.get(), sizeOf(st), path, maxLines);
 }
 
+std::uint64_t LineList::memoryForIndex() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    std::uint64_t kib = 0;
+    while (meminfo >> name >> kib) {
+        if (name == "MemAvailable:") {
+            return kib * 1024 / 2;
+        }
+        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return UINT64_MAX; // not told: the index stops only where memory runs out
+}
+
 LineList LineList::begin(const std::string& path, int leaseSignal, std::int64_t maxLines,
-                         std::uint64_t step) {
+                         std::uint64_t step, std::uint64_t indexMemory) {
     struct stat st = {};
     FileDescriptor fd = openRegular(path, st);
     if (sizeOf(st) < kIndexAsideFrom || !convertedEncodingOf(fd.get()).empty()) {
@@ -266,15 +282,19 @@ LineList LineList::begin(const std::string& path, int leaseSignal, std::int64_t 
                 LineList list;
                 list.bytes_ = ByteBuffer::mapFile(lease.fd(), static_cast<std::size_t>(sizeOf(st)));
                 list.lease_ = std::move(lease);
-                list.beginGrowth({}, sizeOf(st), path, maxLines, step);
+                list.beginGrowth({}, sizeOf(st), path, maxLines, step, indexMemory);
                 return list;
             }
             if (lease.held()) {
                 return readOpen(lease.fd(), sizeOf(st), path, maxLines);
             }
         }
+        // A copy larger than the memory to be had would end in swap or in the kernel's hands.
+        if (sizeOf(st) / 2 > memoryForIndex()) {
+            throw Failure::cannotOpen(path);
+        }
         LineList list{ByteBuffer(static_cast<std::size_t>(sizeOf(st)))};
-        list.beginGrowth(std::move(fd), sizeOf(st), path, maxLines, step);
+        list.beginGrowth(std::move(fd), sizeOf(st), path, maxLines, step, indexMemory);
         return list;
     } catch (const std::bad_alloc&) {
         throw Failure::cannotOpen(path);
@@ -287,12 +307,13 @@ std::string LineList::convertedEncodingOf(const std::string& path) {
 }
 
 void LineList::beginGrowth(FileDescriptor fd, std::uint64_t size, const std::string& path,
-                           std::int64_t maxLines, std::uint64_t step) {
+                           std::int64_t maxLines, std::uint64_t step, std::uint64_t indexMemory) {
     growth_ = std::make_unique<Growth>();
     Growth& growth = *growth_;
     growth.size = size;
     growth.step = std::max<std::uint64_t>(step, 1);
     growth.maxLines = maxLines;
+    growth.indexMemory = indexMemory != 0 ? indexMemory : memoryForIndex();
     if (mapsFile()) {
         growth.got = size;
         growth.scratch = std::make_unique<char[]>(kScratch + 1);
@@ -307,8 +328,8 @@ void LineList::beginGrowth(FileDescriptor fd, std::uint64_t size, const std::str
     starts_.reserveForReaders();
     starts_.push(0);
     // The first line shows at once, in the encoding that the first MiB tells.
-    while (indexMore() && (growth.ready.load(std::memory_order_relaxed) < 1 ||
-                           growth.split < kEncodingSample)) {
+    while (indexMore() &&
+           (growth.ready.load(std::memory_order_relaxed) < 1 || growth.split < kEncodingSample)) {
     }
     if (takeIndexed() == Index::stopped) {
         throw Failure::cannotOpen(path);
@@ -335,7 +356,7 @@ bool LineList::indexMore() noexcept {
         std::uint64_t end = upTo;
         const Step step = mapsFile() ? indexStepByReading(growth.split, upTo, end)
                                      : indexStep(growth.split, upTo, end);
-        if (step == Step::failed) {
+        if (step == Step::failed || starts_.memory() > growth.indexMemory) {
             growth.file.reset();
             growth.state.store(Index::stopped, std::memory_order_release);
             return false;
@@ -376,7 +397,8 @@ LineList::Step LineList::indexStepByReading(std::uint64_t from, std::uint64_t to
     Growth& growth = *growth_;
     char* scratch = growth.scratch.get();
     for (std::uint64_t at = from; at < to;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kScratch, to - at));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kScratch, to - at));
         const ssize_t n = pread(lease_.fd(), scratch + 1, want, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) {
             continue;

@@ -67,10 +67,16 @@ public:
     // As map(), or as read() when leaseSignal is 0, but a file of kIndexAsideFrom bytes or
     // more that is not converted as it is read comes back indexed only as far as its first
     // line and its first MiB, where its encoding is chosen: indexed() is false, and
-    // indexMore() indexes the rest, step bytes at a time. Fails as read() does; a file too
-    // large for the memory that may be had fails before any line is indexed.
+    // indexMore() indexes the rest, step bytes at a time, its index taking no more than
+    // indexMemory bytes (0: memoryForIndex()). Fails as read() does; a file too large for the
+    // memory that may be had fails before any line is indexed.
     static LineList begin(const std::string& path, int leaseSignal,
-                          std::int64_t maxLines = kMaxLines, std::uint64_t step = kIndexStep);
+                          std::int64_t maxLines = kMaxLines, std::uint64_t step = kIndexStep,
+                          std::uint64_t indexMemory = 0);
+    // The memory that an index may take: half of what the system has available now, so that
+    // a file of countless short lines is reported before the machine swaps or the kernel ends
+    // the program.
+    static std::uint64_t memoryForIndex();
     // The encoding that the file at path is converted from as it is read, or "" (also when
     // it cannot be read).
     static std::string convertedEncodingOf(const std::string& path);
@@ -93,7 +99,8 @@ public:
     bool indexMore() noexcept;
     // Counts the lines indexed since, on the thread that reads the lines; while indexMore()
     // may still run there, its lines since its last step may be left for the next count.
-    // stopped: the index ended short of the text's end, and the lines are not the file's.
+    // stopped: the index ended short of the text's end (more lines than maxLines, more index
+    // than its memory, a read error, a lost page), and the lines are not the file's.
     Index takeIndexed() noexcept;
     // The line at index i, 0 to count() - 1; fails with Failure::indexOutOfRange(i) otherwise.
     std::string_view lineAt(std::int64_t i) const;
@@ -148,7 +155,7 @@ private:
     // Readies the list to be indexed step by step from the file open on fd, of size bytes,
     // mapped (mapsFile()) or read as it is indexed; indexes its first line and MiB.
     void beginGrowth(FileDescriptor fd, std::uint64_t size, const std::string& path,
-                     std::int64_t maxLines, std::uint64_t step);
+                     std::int64_t maxLines, std::uint64_t step, std::uint64_t indexMemory);
     // Reads bytes up to to into a copy that is indexed as it is read; false on a read error.
     bool readUpTo(std::uint64_t to) noexcept;
     // How a step of the index ended: the text goes on, ended (at its end or a NUL, at end),

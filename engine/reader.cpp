@@ -128,6 +128,10 @@ void Reader::thumbMoved(int position) {
     window_.setTrackBarPPosition(position);
 }
 
+std::int64_t Reader::lengthShown() const {
+    return static_cast<std::int64_t>(trimmed(Lines.lineAt(position())).size());
+}
+
 bool Reader::scrolls(std::int64_t len) const {
     // Scrolling stops once the rest is 10 bytes short of the capacity, not once it fits.
     const std::int64_t capacity = captionCapacity();
@@ -150,18 +154,14 @@ bool Reader::wheelWaits(int delta) const {
         return false;
     }
     // Sideways, or back a line, the step needs no line ahead.
-    const std::string_view line = trimmed(Lines.lineAt(position()));
-    return !scrolls(static_cast<std::int64_t>(line.size())) &&
-           waitsFor(std::int64_t{position()} - delta / kNotch);
+    return !scrolls(lengthShown()) && waitsFor(std::int64_t{position()} - delta / kNotch);
 }
 
 bool Reader::tickWaits() const {
     if (Lines.indexed() || Lines.count() == 0) {
         return false;
     }
-    const std::string_view line = trimmed(Lines.lineAt(position()));
-    return !scrolls(static_cast<std::int64_t>(line.size())) &&
-           waitsFor(std::int64_t{position()} + 1);
+    return !scrolls(lengthShown()) && waitsFor(std::int64_t{position()} + 1);
 }
 
 bool Reader::wheelStep(int delta) {

@@ -118,6 +118,8 @@ private:
     // The line into the title, its number into LabelP, as the position slider's handler does.
     void tellLine(std::string_view title, bool byUser);
     bool scrolls(std::int64_t len) const;
+    // The length of the line at the position, its line end and trailing blanks left out.
+    std::int64_t lengthShown() const;
     // Whether a move to line p waits for the index to reach it.
     bool waitsFor(std::int64_t p) const { return p >= Lines.count() && !Lines.indexed(); }
     // A line move to p, wrapping forward past the last line to line 0; the title text after it.

@@ -57,14 +57,14 @@ void IndexJob::run(qirt::Reader& reader, unsigned job) {
 }
 
 void IndexJob::report(unsigned job) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, job] {
-            if (job == job_) {
-                emit grew();
-            }
-        },
-        Qt::QueuedConnection);
+    // By name: the functor forms allocate a slot object that clang's analyzer takes for a leak.
+    QMetaObject::invokeMethod(this, "reported", Qt::QueuedConnection, Q_ARG(unsigned, job));
+}
+
+void IndexJob::reported(unsigned job) {
+    if (job == job_) {
+        emit grew();
+    }
 }
 
 } // namespace qirt::window

@@ -41,6 +41,7 @@ private:
     void run(qirt::Reader& reader, unsigned job);
     // Posts a report of the job; it is dropped if the job was stopped before it is taken.
     void report(unsigned job);
+    Q_INVOKABLE void reported(unsigned job);
 
     std::thread thread_;
     std::atomic<bool> stopping_ = false;

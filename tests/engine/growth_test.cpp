@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -87,9 +90,7 @@ const auto kGrowCases = testing::Values(
     GrowCase{"OneLineLongerThanTheThreshold", [] { return std::string(kGrow + 5, 'z'); }, kMiB,
              false},
     GrowCase{"NulAfterTheFirstMiB",
-             [] {
-                 return repeated("line\n", 2 * kMiB) + '\0' + repeated("never shown\n", kGrow);
-             },
+             [] { return repeated("line\n", 2 * kMiB) + '\0' + repeated("never shown\n", kGrow); },
              kMiB},
     GrowCase{"NulInTheFirstMiB",
              [] { return repeated("line\n", 1000) + '\0' + repeated("never shown\n", kGrow); },
@@ -122,6 +123,45 @@ TEST_F(GrowingFile, TooManyLinesInTheFirstStepAreRefusedBeforeAnyLineShows) {
     const std::string path = write("f.txt", repeated("\n", kGrow));
     EXPECT_EQ(messageOf([&] { (void)LineList::begin(path, 0, 1000); }),
               "ファイル " + path + " は開けません");
+}
+
+// Lines so short that their index outgrows the memory it may take: it stops there, and the
+// lines are not shown as if they were the whole file.
+TEST_F(GrowingFile, AnIndexPastItsMemoryStops) {
+    const std::string path = write("f.txt", repeated("\n", kGrow));
+    LineList list = LineList::begin(path, 0, LineList::kMaxLines, kMiB, 16 * kMiB);
+    ASSERT_FALSE(list.indexed());
+    while (list.indexMore()) {
+    }
+    EXPECT_EQ(list.takeIndexed(), LineList::Index::stopped);
+    EXPECT_FALSE(list.indexed());
+}
+
+TEST_F(GrowingFile, AnIndexUnderAMemoryLimitStopsAndNothingIsKilled) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // 16 MiB of empty lines take 64 MiB of index; the limit leaves 32 MiB more than now.
+    const std::string path = write("f.txt", repeated("\n", kGrow));
+    const auto underALimit = [&] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        rlim_t kib = 0;
+        while (std::getline(status, line)) {
+            if (line.starts_with("VmSize:")) {
+                kib = std::stoull(line.substr(7));
+            }
+        }
+        const rlim_t bytes = (kib << 10) + (rlim_t{32} << 20);
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+        LineList list = LineList::begin(path, 0, LineList::kMaxLines, kMiB);
+        while (list.indexMore()) {
+        }
+        std::exit(list.takeIndexed() == LineList::Index::stopped ? 0 : 1);
+    };
+    EXPECT_EXIT(underALimit(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GrowingFile, AFileCutShortWhileReadEndsWhereItWasCut) {

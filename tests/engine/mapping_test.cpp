@@ -1,9 +1,9 @@
 #include "engineutil.h"
-#include "mappedfile.h"
 #include "failure.h"
 #include "fakewindow.h"
 #include "linelist.h"
 #include "lostpages.h"
+#include "mappedfile.h"
 #include "reader.h"
 
 #include <gtest/gtest.h>

@@ -60,7 +60,8 @@ protected:
         TempDir::TearDown();
     }
 
-    qirt::LineList map(const std::string& path, std::int64_t maxLines = qirt::LineList::kMaxLines) const {
+    qirt::LineList map(const std::string& path,
+                       std::int64_t maxLines = qirt::LineList::kMaxLines) const {
         return qirt::LineList::map(path, signal_, maxLines);
     }
     // Waits for the signal that a program waits for a leased file; false after 10 s.
@@ -80,4 +81,3 @@ private:
         return ok;
     }
 };
-

@@ -113,7 +113,7 @@ private slots:
 
 // Lines of 64 bytes, "big line " and the line's number, up to just over the size from which a
 // file shows its first lines while the rest is indexed.
-std::string bigFile(WindowFixture& w) {
+std::string bigFile(const WindowFixture& w) {
     QByteArray block;
     for (int i = 0; i < 4096; ++i) {
         block += "big line " + QByteArray::number(i).rightJustified(54, '0') + "\n";
