@@ -42,13 +42,13 @@ void IndexJob::stop() noexcept {
 }
 
 void IndexJob::run(qirt::Reader& reader, unsigned job) {
-    auto reported = std::chrono::steady_clock::now();
+    auto lastReport = std::chrono::steady_clock::now();
     while (!stopping_) {
         const bool more = reader.indexMore();
         const auto now = std::chrono::steady_clock::now();
-        if (!more || now - reported >= kReportEvery) {
+        if (!more || now - lastReport >= kReportEvery) {
             report(job);
-            reported = now;
+            lastReport = now;
         }
         if (!more) {
             return;

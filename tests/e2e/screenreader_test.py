@@ -2,20 +2,22 @@
 """qirt with a real screen reader: Orca, in this test's own D-Bus and accessibility session,
 with what it would speak read from its debug log. After a wheel step, a sideways step, the
 Down key and an auto-advance tick it must speak the new text, and on Tab the names of both
-sliders."""
+sliders. The first line of a large file, shown while the rest is indexed, is said once."""
 import os
+import re
 import tempfile
 
 import harness
 from speech import Orca
 
+# Large enough to be indexed while its first line shows: 1 GiB.
+BIG = 1 << 30
 
-def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
-    tmp = tempfile.mkdtemp(prefix="qirt-sr-")
-    long_line = "".join(chr(ord("A") + i % 26) for i in range(200))
-    path = harness.write(os.path.join(tmp, "read.txt"),
-                         f"一行目の文\r\n二行目の文\r\n{long_line}\r\n最後の行\r\n".encode())
-    orca = Orca(desktop)
+
+def drop_and_come_back(desktop: harness.Desktop, qirt: harness.Qirt, orca: Orca, path: str,
+                       first_line: str, what: str):
+    """Drops the file from another program and clicks back on the bar; what Orca spoke then,
+    the first line once."""
     # The drag comes from another program, which keeps the focus, as a file manager does; a
     # click on the bar brings the reader back to qirt, whose position slider has the focus and
     # tells the line. qirt is seen to have lost the focus first: a drag faster than any hand
@@ -26,7 +28,7 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     events.mark()
     heard = orca.position()
     source = qirt.drop([path], keep_source=True)
-    qirt.wait_title("一行目の文")
+    qirt.wait_title(first_line)
     events.wait(lambda e: e.get("type") == "window:deactivate" and e.get("name") == "qirt",
                 "qirt to lose the focus to the drag source")
     orca.wait_handled("window:deactivate", "qirt", since=heard)
@@ -49,9 +51,34 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     desktop.xdotool("click", "1")
     # Orca says the line as the slider's description, once: it was shown while another
     # program had the focus, and is not announced on top.
-    back = orca.expect_line_once("the slider and the line on coming back", "一行目の文")
+    spoken = orca.expect_line_once(what, first_line)
     source.kill()
     source.wait()
+    return spoken
+
+
+def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
+    tmp = tempfile.mkdtemp(prefix="qirt-sr-")
+    long_line = "".join(chr(ord("A") + i % 26) for i in range(200))
+    path = harness.write(os.path.join(tmp, "read.txt"),
+                         f"一行目の文\r\n二行目の文\r\n{long_line}\r\n最後の行\r\n".encode())
+    orca = Orca(desktop)
+    # A large file shows its first line while the rest is indexed: the line is said once, and
+    # the range that grows meanwhile says nothing of its own.
+    big = os.path.join(tmp, "big.txt")
+    block = b"".join(b"big line %055d\n" % i for i in range(1 << 14))
+    with open(big, "wb") as f:
+        for _ in range(BIG // len(block)):
+            f.write(block)
+    big_first = "big line " + "0" * 55
+    big_drop = drop_and_come_back(desktop, qirt, orca, big, big_first,
+                                  "the first line of a large file")
+    numbers = [u for u in big_drop if re.fullmatch(r"[\d.,]+", u)]
+    if numbers:
+        harness.fail(f"Orca spoke numbers as the index grew: {big_drop!r}")
+    back = drop_and_come_back(desktop, qirt, orca, path, "一行目の文",
+                              "the slider and the line on coming back")
+    os.remove(big)
 
     orca.mark()
     qirt.wheel(5)
@@ -88,8 +115,9 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     orca.expect("the position slider's name", lambda s: any("位置" in u for u in s))
     tabs = orca.spoken()
 
+
     for what, spoken in (("click back", back), ("wheel step", wheel_step), ("sideways step", sideways), ("Down key", down_key),
-                         ("tick", tick), ("Tab, Tab", tabs)):
+                         ("tick", tick), ("Tab, Tab", tabs), ("drop of a large file", big_drop)):
         print(f"spoken after the {what}: {spoken!r}", flush=True)
 
 
