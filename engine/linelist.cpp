@@ -32,6 +32,72 @@ namespace {
 // the cache, large enough that a read costs little beside its copy.
 constexpr std::size_t kScratch = std::size_t{256} << 10;
 
+// How a piece of the index ended: the text goes on, ended (at its end or a NUL), the index
+// stops short, or it was told to stop.
+enum class Piece { on, ended, failed, stopped };
+
+// Indexes bytes [from, to) of the file open on fd into starts, from copies read into scratch
+// (kScratch + 1 bytes) after last, the byte before them, which it moves on. A scan of a mapping
+// itself waits on its page faults; copies into a buffer that stays in the cache come as fast
+// as the kernel copies. end: where the text split so far ends.
+Piece indexByReading(int fd, std::uint64_t from, std::uint64_t to, LineIndex& starts,
+                     std::int64_t maxLines, char* scratch, char& last, std::uint64_t& end,
+                     const std::atomic<bool>* stop = nullptr) {
+    for (std::uint64_t at = from; at < to;) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            return Piece::stopped;
+        }
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kScratch, to - at));
+        const ssize_t n = pread(fd, scratch + 1, want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return Piece::failed; // shorter than when it was leased: not the file that shows
+        }
+        // The byte before them goes first, so that a CR LF split between two reads is seen.
+        scratch[0] = last;
+        Splitter splitter(scratch, starts, maxLines, at - 1);
+        const bool goesOn = splitter.split(1, static_cast<std::uint64_t>(n) + 1);
+        end = splitter.end();
+        if (splitter.tooManyLines()) {
+            return Piece::failed;
+        }
+        if (!goesOn) {
+            return Piece::ended;
+        }
+        last = scratch[n];
+        at += static_cast<std::uint64_t>(n);
+    }
+    return Piece::on;
+}
+
+// The second half of a mapped file, from its first line start on, indexed on a thread of its
+// own while the first half's index grows; it joins that index when it reaches the second half.
+struct SecondHalf {
+    SecondHalf() = default;
+    SecondHalf(const SecondHalf&) = delete;
+    SecondHalf& operator=(const SecondHalf&) = delete;
+    ~SecondHalf() { stop(); }
+
+    // Stops the thread and waits for it: it reads the file no more.
+    void stop() noexcept {
+        stopping = true;
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+
+    std::uint64_t from = 0;
+    LineIndex starts;
+    std::thread thread;
+    std::atomic<bool> stopping = false;
+    // Written by the thread, read once it is joined.
+    Piece result = Piece::on;
+    std::uint64_t end = 0;
+};
+
 } // namespace
 
 struct LineList::Growth {
@@ -49,6 +115,7 @@ struct LineList::Growth {
     // Where a mapped file's bytes are read to be indexed, after the byte before them.
     std::unique_ptr<char[]> scratch;
     char last = '\0';
+    std::unique_ptr<SecondHalf> secondHalf;
     // The lines whose end is known: the ones that count() may count.
     std::atomic<std::int64_t> ready = 0;
     std::atomic<Index> state = Index::growing;
@@ -58,7 +125,9 @@ LineList::LineList() = default;
 LineList::LineList(ByteBuffer bytes) : bytes_(std::move(bytes)) {}
 LineList::LineList(LineList&& other) noexcept = default;
 LineList& LineList::operator=(LineList&& other) noexcept = default;
-LineList::~LineList() = default;
+LineList::~LineList() {
+    stopSecondHalf(); // it reads the file, which goes with the lease
+}
 
 bool LineList::finish(std::uint64_t end, std::int64_t maxLines) {
     if (starts_.size() != 0 && starts_.back() == end) {
@@ -334,6 +403,9 @@ void LineList::beginGrowth(FileDescriptor fd, std::uint64_t size, const std::str
     if (takeIndexed() == Index::stopped) {
         throw Failure::cannotOpen(path);
     }
+    if (mapsFile() && !whole_) {
+        startSecondHalf();
+    }
     const std::uint64_t known = whole_ ? textEnd_ : growth.split;
     encoding_ = detectEncoding(std::string_view(bytes_.data(), static_cast<std::size_t>(known)));
     detected_ = encoding_;
@@ -344,7 +416,9 @@ bool LineList::indexMore() noexcept {
         return false;
     }
     Growth& growth = *growth_;
-    const std::uint64_t to = growth.split + std::min(growth.step, growth.size - growth.split);
+    // Up to the second half, where it is indexed on a thread of its own.
+    const std::uint64_t limit = mapsFile() ? std::min(growth.size, secondHalfFrom()) : growth.size;
+    const std::uint64_t to = growth.split + std::min(growth.step, limit - growth.split);
     try {
         if (growth.readsFile && !readUpTo(to)) {
             growth.file.reset();
@@ -392,35 +466,96 @@ LineList::Step LineList::indexStep(std::uint64_t from, std::uint64_t to, std::ui
 
 LineList::Step LineList::indexStepByReading(std::uint64_t from, std::uint64_t to,
                                             std::uint64_t& end) {
-    // A scan of the mapping itself waits on its page faults; copies into a buffer that stays in
-    // the cache come as fast as the kernel copies. The mapping is read only for lines shown.
     Growth& growth = *growth_;
-    char* scratch = growth.scratch.get();
-    for (std::uint64_t at = from; at < to;) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kScratch, to - at));
-        const ssize_t n = pread(lease_.fd(), scratch + 1, want, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return Step::failed; // shorter than when it was leased: not the file that shows
-        }
-        // The byte before them goes first, so that a CR LF split between two reads is seen.
-        scratch[0] = growth.last;
-        Splitter splitter(scratch, starts_, growth.maxLines, at - 1);
-        const bool goesOn = splitter.split(1, static_cast<std::uint64_t>(n) + 1);
-        end = splitter.end();
-        if (splitter.tooManyLines()) {
-            return Step::failed;
-        }
-        if (!goesOn) {
-            return Step::ended;
-        }
-        growth.last = scratch[n];
-        at += static_cast<std::uint64_t>(n);
+    switch (indexByReading(lease_.fd(), from, to, starts_, growth.maxLines, growth.scratch.get(),
+                           growth.last, end)) {
+    case Piece::on:
+        return to == secondHalfFrom() ? joinSecondHalf(end) : Step::on;
+    case Piece::ended:
+        return Step::ended;
+    case Piece::failed:
+    case Piece::stopped:
+        break;
     }
-    return Step::on;
+    return Step::failed;
+}
+
+std::uint64_t LineList::secondHalfFrom() const noexcept {
+    const SecondHalf* half = growth_->secondHalf.get();
+    return half != nullptr ? half->from : UINT64_MAX;
+}
+
+void LineList::startSecondHalf() {
+    Growth& growth = *growth_;
+    // The second half starts at a line's start, so that neither half sees half a CR LF.
+    std::string around(std::size_t{64} << 10, '\0');
+    const std::uint64_t middle = growth.size / 2;
+    const ssize_t got =
+        pread(lease_.fd(), around.data(), around.size(), static_cast<off_t>(middle));
+    const void* lf =
+        got > 0 ? std::memchr(around.data(), '\n', static_cast<std::size_t>(got)) : nullptr;
+    if (lf == nullptr || std::thread::hardware_concurrency() < 2) {
+        return; // a line longer than the look, or one core: the first half's index goes on
+    }
+    const std::uint64_t from =
+        middle + static_cast<std::uint64_t>(static_cast<const char*>(lf) - around.data()) + 1;
+    if (from <= growth.split || from >= growth.size) {
+        return;
+    }
+    auto half = std::make_unique<SecondHalf>();
+    half->from = from;
+    SecondHalf* h = half.get();
+    try {
+        half->thread =
+            std::thread([h, fd = lease_.fd(), to = growth.size, maxLines = growth.maxLines] {
+                auto scratch = std::make_unique<char[]>(kScratch + 1);
+                char last = '\n';
+                h->end = to;
+                try {
+                    h->result = indexByReading(fd, h->from, to, h->starts, maxLines, scratch.get(),
+                                               last, h->end, &h->stopping);
+                } catch (const std::bad_alloc&) {
+                    h->result = Piece::failed;
+                }
+            });
+    } catch (const std::system_error&) {
+        return; // no thread to be had: the first half's index goes on alone
+    }
+    growth.secondHalf = std::move(half);
+}
+
+LineList::Step LineList::joinSecondHalf(std::uint64_t& end) {
+    Growth& growth = *growth_;
+    std::unique_ptr<SecondHalf> half = std::move(growth.secondHalf);
+    half->thread.join();
+    switch (half->result) {
+    case Piece::stopped:
+        return Step::on; // stopped by letFileGo(): the first half's index goes on over the copy
+    case Piece::failed:
+        return Step::failed;
+    case Piece::on:
+    case Piece::ended:
+        break;
+    }
+    starts_.append(std::move(half->starts));
+    if (starts_.size() > growth.maxLines + 1) {
+        return Step::failed;
+    }
+    end = half->end;
+    return Step::ended;
+}
+
+void LineList::stopSecondHalf() noexcept {
+    if (growth_ != nullptr && growth_->secondHalf != nullptr) {
+        growth_->secondHalf->stop();
+    }
+}
+
+void LineList::letFileGo() noexcept {
+    // The second half reads the file: it stops first, and the first half's index goes on
+    // over the copy.
+    stopSecondHalf();
+    lease_.release();
 }
 
 bool LineList::readUpTo(std::uint64_t to) noexcept {
@@ -446,6 +581,7 @@ bool LineList::readUpTo(std::uint64_t to) noexcept {
 
 void LineList::endIndex(std::uint64_t end) noexcept {
     Growth& growth = *growth_;
+    growth.secondHalf.reset(); // a NUL in the first half ends the text there
     if (starts_.size() != 0 && starts_.back() == end) {
         starts_.popBack(); // a line end at the very end adds no empty line
     }

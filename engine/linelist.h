@@ -137,7 +137,7 @@ public:
     // the lines.
     bool copyOwnBytes() noexcept;
     // Lets the file that the lines were mapped from go, so that a waiting program goes on.
-    void letFileGo() noexcept { lease_.release(); }
+    void letFileGo() noexcept;
 
 private:
     friend class LineReader;
@@ -163,8 +163,18 @@ private:
     enum class Step { on, ended, failed };
     // Indexes bytes [from, to).
     Step indexStep(std::uint64_t from, std::uint64_t to, std::uint64_t& end);
-    // The same for a mapped file, from copies of its bytes read into a small buffer.
+    // The same for a mapped file, from copies of its bytes read into a small buffer; at the
+    // second half, joins its index.
     Step indexStepByReading(std::uint64_t from, std::uint64_t to, std::uint64_t& end);
+    // Where the second half of a mapped file starts, which another thread indexes; none: the
+    // largest offset.
+    std::uint64_t secondHalfFrom() const noexcept;
+    // Starts indexing the second half of a mapped file on another thread, where there are two
+    // cores and it starts at a line within reach of the middle.
+    void startSecondHalf();
+    // Waits for the second half's index and joins it on; ended where it is whole.
+    Step joinSecondHalf(std::uint64_t& end);
+    void stopSecondHalf() noexcept;
     // Ends the index at end of text: whole, or stopped when it holds too many lines.
     void endIndex(std::uint64_t end) noexcept;
     static LineList readConverted(int fd, const std::string& encoding, const std::string& path,
@@ -182,6 +192,9 @@ private:
     // and the encoding is chosen. False when it has more lines than maxLines.
     bool finish(std::uint64_t end, std::int64_t maxLines);
 
+    // What the index needs while it grows; none for a list read whole. First, so that a list
+    // moved over this one stops the second half's reads of the file before it is let go.
+    std::unique_ptr<Growth> growth_;
     // Declared before the bytes, so that the mapping is gone before the file is let go.
     FileLease lease_;
     ByteBuffer bytes_;
@@ -189,8 +202,6 @@ private:
     std::uint64_t textEnd_ = 0;
     std::int64_t count_ = 0;
     bool whole_ = true;
-    // What the index needs while it grows; none for a list read whole.
-    std::unique_ptr<Growth> growth_;
     Encoding encoding_ = Encoding::utf8();
     Encoding detected_ = Encoding::utf8();
     bool byHand_ = false;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -108,6 +109,21 @@ const auto kGrowCases = testing::Values(
                  bytes.resize(kGrow);
                  return bytes;
              }},
+    // A mapped file's second half is indexed on another thread from the first line start past
+    // the middle, and joins the first half's index there.
+    GrowCase{
+        "NulInTheSecondHalf",
+        [] { return repeated("line\n", kGrow) + '\0' + repeated("never shown\n", kGrow / 2); }},
+    GrowCase{
+        "NulInTheFirstHalfWhileTheSecondIsIndexed",
+        [] { return repeated("line\n", kGrow / 4 * 3) + '\0' + repeated("never shown\n", kGrow); }},
+    GrowCase{"CrLfAroundTheMiddle", [] { return repeated("abcdefg\r\n", kGrow); }},
+    // No line starts within reach of the middle: the first half's index goes on alone.
+    GrowCase{"NoLineStartNearTheMiddle",
+             [] {
+                 return repeated("line\n", kGrow / 2 - 1000) + std::string(kGrow / 4 + 2000, 'm') +
+                        "\n" + repeated("line\n", kGrow / 4);
+             }},
     // The encoding is chosen from the first MiB, as for a whole read.
     GrowCase{"ShiftJisText",
              [] { return repeated(convert("日本語の文章です。\n", "SHIFT_JIS"), kGrow); }});
@@ -174,10 +190,31 @@ TEST_F(GrowingFile, AFileCutShortWhileReadEndsWhereItWasCut) {
 
 class MappedGrowing : public MappedFile {};
 
+// As the window reads it: another thread indexes while this one counts and reads the lines.
+TEST_F(MappedGrowing, LinesCountedAreReadWhileAnotherThreadIndexes) {
+    const std::string bytes = repeated("abc\r\nline\n", 4 * kGrow);
+    const LineList whole = LineList::fromBytes(bytes);
+    LineList list = LineList::begin(write("f.txt", bytes), signal_, LineList::kMaxLines, kMiB);
+    std::thread indexer([&list] {
+        while (list.indexMore()) {
+        }
+    });
+    std::int64_t checked = 0;
+    while (list.takeIndexed() == LineList::Index::growing || checked < list.count()) {
+        for (; checked < list.count(); checked += 997) {
+            ASSERT_EQ(list.lineAt(checked), whole.lineAt(checked)) << "line " << checked;
+        }
+    }
+    indexer.join();
+    EXPECT_EQ(list.count(), whole.count());
+    EXPECT_EQ(list.lineAt(list.count() - 1), whole.lineAt(whole.count() - 1));
+}
+
 // A writer waits for the file while it is indexed: the lines get their own copy, the writer
 // goes on, and the index goes on over the copy, never over what the writer made.
 TEST_F(MappedGrowing, AWriterGetsTheFileAndTheIndexGoesOnOverTheCopy) {
-    const std::string bytes = repeated("line\n", kGrow);
+    // Large, so that the second half is still read when the writer comes.
+    const std::string bytes = repeated(std::string(1000, 'x') + "\n", 8 * kGrow);
     const std::string path = write("f.txt", bytes);
     LineList list = LineList::begin(path, signal_, LineList::kMaxLines, kMiB);
     ASSERT_TRUE(list.mapsFile());
@@ -194,6 +231,15 @@ TEST_F(MappedGrowing, AWriterGetsTheFileAndTheIndexGoesOnOverTheCopy) {
     list.letFileGo();
     ASSERT_TRUE(endedWell(other));
     expectGrowsInto(list, LineList::fromBytes(bytes));
+}
+
+TEST_F(MappedGrowing, TooManyLinesInTheSecondHalfStopTheIndex) {
+    const std::string path = write("f.txt", repeated("ab\n", kGrow));
+    LineList list = LineList::begin(path, signal_, std::int64_t{4} << 20, kMiB);
+    ASSERT_FALSE(list.indexed());
+    while (list.indexMore()) {
+    }
+    EXPECT_EQ(list.takeIndexed(), LineList::Index::stopped);
 }
 
 // Cut short behind its lease (an open with O_TRUNC breaks no read lease): the index stops, and
