@@ -76,7 +76,7 @@ Piece indexByReading(int fd, std::uint64_t from, std::uint64_t to, LineIndex& st
 // The second half of a mapped file, from its first line start on, indexed on a thread of its
 // own while the first half's index grows; it joins that index when it reaches the second half.
 struct SecondHalf {
-    SecondHalf() = default;
+    explicit SecondHalf(std::atomic<bool>& stop) : stopping(stop) {}
     SecondHalf(const SecondHalf&) = delete;
     SecondHalf& operator=(const SecondHalf&) = delete;
     ~SecondHalf() { stop(); }
@@ -92,7 +92,8 @@ struct SecondHalf {
     std::uint64_t from = 0;
     LineIndex starts;
     std::thread thread;
-    std::atomic<bool> stopping = false;
+    // The list's, so that it can be told to stop from any thread.
+    std::atomic<bool>& stopping;
     // Written by the thread, read once it is joined.
     Piece result = Piece::on;
     std::uint64_t end = 0;
@@ -115,6 +116,8 @@ struct LineList::Growth {
     // Where a mapped file's bytes are read to be indexed, after the byte before them.
     std::unique_ptr<char[]> scratch;
     char last = '\0';
+    // Tells the second half to stop; set from any thread.
+    std::atomic<bool> interrupted = false;
     std::unique_ptr<SecondHalf> secondHalf;
     // The lines whose end is known: the ones that count() may count.
     std::atomic<std::int64_t> ready = 0;
@@ -502,7 +505,7 @@ void LineList::startSecondHalf() {
     if (from <= growth.split || from >= growth.size) {
         return;
     }
-    auto half = std::make_unique<SecondHalf>();
+    auto half = std::make_unique<SecondHalf>(growth.interrupted);
     half->from = from;
     SecondHalf* h = half.get();
     try {
@@ -530,7 +533,7 @@ LineList::Step LineList::joinSecondHalf(std::uint64_t& end) {
     half->thread.join();
     switch (half->result) {
     case Piece::stopped:
-        return Step::on; // stopped by letFileGo(): the first half's index goes on over the copy
+        return Step::on; // stopped: the first half's index goes on alone
     case Piece::failed:
         return Step::failed;
     case Piece::on:
@@ -543,6 +546,12 @@ LineList::Step LineList::joinSecondHalf(std::uint64_t& end) {
     }
     end = half->end;
     return Step::ended;
+}
+
+void LineList::interruptIndex() noexcept {
+    if (growth_ != nullptr) {
+        growth_->interrupted = true;
+    }
 }
 
 void LineList::stopSecondHalf() noexcept {

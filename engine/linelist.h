@@ -97,6 +97,10 @@ public:
     // count() counts (and nothing else): one thread at a time. False once the index has ended,
     // whole or stopped (more lines than maxLines, a read error, a page of the file lost).
     bool indexMore() noexcept;
+    // Has an indexMore() that runs on another thread return soon, without waiting for the
+    // second half of the file; on any thread. Where the index goes on later, it indexes that
+    // half itself.
+    void interruptIndex() noexcept;
     // Counts the lines indexed since, on the thread that reads the lines; while indexMore()
     // may still run there, its lines since its last step may be left for the next count.
     // stopped: the index ended short of the text's end (more lines than maxLines, more index

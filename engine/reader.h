@@ -52,6 +52,8 @@ public:
     // Indexes more of the lines (LineList::indexMore()): the one call that may run on another
     // thread, while this one goes on reading the lines indexed so far.
     bool indexMore() noexcept { return Lines.indexMore(); }
+    // Has an indexMore() under way on another thread return soon (LineList::interruptIndex()).
+    void interruptIndex() noexcept { Lines.interruptIndex(); }
     // Takes in the lines indexed since: the position slider's range grows to them, which moves
     // no line. An index that stopped short (too many lines, memory, a read error, a lost page)
     // loses the lines, as checkLines() does.

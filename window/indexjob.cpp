@@ -24,6 +24,7 @@ IndexJob::~IndexJob() {
 void IndexJob::start(qirt::Reader& reader) {
     stop();
     stopping_ = false;
+    reader_ = &reader;
     const unsigned job = ++job_;
     try {
         thread_ = std::thread([this, &reader, job] { run(reader, job); });
@@ -37,6 +38,8 @@ void IndexJob::stop() noexcept {
     ++job_;
     stopping_ = true;
     if (thread_.joinable()) {
+        // A step may wait for the second half of the file; it need not.
+        reader_->interruptIndex();
         thread_.join();
     }
 }

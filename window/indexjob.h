@@ -44,6 +44,7 @@ private:
     Q_INVOKABLE void reported(unsigned job);
 
     std::thread thread_;
+    qirt::Reader* reader_ = nullptr;
     std::atomic<bool> stopping_ = false;
     // Counts the jobs, so that a stopped job's late report is told apart.
     unsigned job_ = 0;

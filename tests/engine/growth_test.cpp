@@ -233,6 +233,14 @@ TEST_F(MappedGrowing, AWriterGetsTheFileAndTheIndexGoesOnOverTheCopy) {
     expectGrowsInto(list, LineList::fromBytes(bytes));
 }
 
+// Told to stop, the second thread stops where it is, and the index goes on without it.
+TEST_F(MappedGrowing, AfterAnInterruptTheFirstHalfIndexesTheSecond) {
+    const std::string bytes = repeated(std::string(1000, 'x') + "\n", 8 * kGrow);
+    LineList list = LineList::begin(write("f.txt", bytes), signal_, LineList::kMaxLines, kMiB);
+    list.interruptIndex();
+    expectGrowsInto(list, LineList::fromBytes(bytes));
+}
+
 TEST_F(MappedGrowing, TooManyLinesInTheSecondHalfStopTheIndex) {
     const std::string path = write("f.txt", repeated("ab\n", kGrow));
     LineList list = LineList::begin(path, signal_, std::int64_t{4} << 20, kMiB);
