@@ -19,9 +19,12 @@ std::vector<std::string> droppedNames(const QMimeData* data);
 // use; none when it holds anything else.
 std::vector<std::string> copiedNames(const QMimeData* data);
 
-// Drops (and pastes, and files chosen in the dialog) waiting for the event loop, handled one at
-// a time in the order they came. A drop that comes while the loader reads or copies on another
-// thread waits for it to end.
+// Drops (and pastes, and files chosen in the dialog) waiting for the event loop, each handed to
+// the handler in its turn. The handler lets the event loop run between two names of one drop,
+// and a drop that came meanwhile is handled then, in full, nested: the outer drop goes on
+// with its next name afterwards, whose file replaces the nested drop's. Drops that wait
+// together are handled in the order they came. A drop that comes while the loader reads or
+// copies on another thread waits for it to end.
 class DropQueue : public QObject {
     Q_OBJECT
 

@@ -106,6 +106,7 @@ private slots:
     void aBigFileShowsItsFirstLineWhileItIsIndexed();
     void aDropStopsTheIndexOfTheFileItReplaces();
     void aCloseStopsTheIndex();
+    void aDropBetweenTwoNamesIsHandledInFullThenTheOuterGoesOn();
     void pastedTextOpensNothing();
     void aCancelledDialogChangesNothing();
     void theWheelDoesNotReachTheReaderWhileTheDialogIsOpen();
@@ -178,6 +179,23 @@ void DropTest::aCloseStopsTheIndex() {
     QVERIFY(w.form->reader().indexing());
     QVERIFY(w.form->close());
     QVERIFY(!w.form->isVisible());
+}
+
+void DropTest::aDropBetweenTwoNamesIsHandledInFullThenTheOuterGoesOn() {
+    WindowFixture w;
+    const std::string a = w.file(QStringLiteral("a.txt"), "a0\na1\na2\n");
+    const std::string b = w.file(QStringLiteral("b.txt"), "b0\nb1\n");
+    const std::string c = w.file(QStringLiteral("c.txt"), "c0\n");
+    QString nested;
+    // Comes in while the window handles the events that wait after the first name.
+    QTimer::singleShot(0, [&] {
+        drop(*w.form, {b});
+        nested = w.title();
+    });
+    w.form->WMDropFiles({a, c});
+    QCOMPARE(nested, QStringLiteral("b0"));
+    QCOMPARE(w.title(), QStringLiteral("c0"));
+    QCOMPARE(w.form->trackBarP()->maximum(), 0);
 }
 
 void DropTest::dropCases_data() {
