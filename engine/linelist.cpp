@@ -125,7 +125,7 @@ struct LineList::Growth {
 };
 
 LineList::LineList() = default;
-LineList::LineList(ByteBuffer bytes) : bytes_(std::move(bytes)) {}
+LineList::LineList(FileBytes bytes) : bytes_(std::move(bytes)) {}
 LineList::LineList(LineList&& other) noexcept = default;
 LineList& LineList::operator=(LineList&& other) noexcept = default;
 LineList::~LineList() {
@@ -159,9 +159,9 @@ void LineList::readAs(const std::optional<Encoding>& chosen) {
 class LineReader {
 public:
     LineReader(std::size_t size, std::int64_t maxLines)
-        : list_(ByteBuffer(size)), splitter_(list_.bytes_.data(), list_.starts_, maxLines),
-          maxLines_(maxLines) {
-        prefault_.emplace(list_.bytes_);
+        : list_(FileBytes(ByteBuffer(size))),
+          splitter_(list_.bytes_.data(), list_.starts_, maxLines), maxLines_(maxLines) {
+        prefault_.emplace(list_.bytes_.buffer());
         if (size != 0) {
             list_.starts_.push(0);
         }
@@ -352,8 +352,8 @@ LineList LineList::begin(const std::string& path, int leaseSignal, std::int64_t 
             // Taken again under the lease: the file may have shrunk before it was held.
             if (lease.held() && fstat(lease.fd(), &st) == 0 && sizeOf(st) >= kIndexAsideFrom) {
                 LineList list;
-                list.bytes_ = ByteBuffer::mapFile(lease.fd(), static_cast<std::size_t>(sizeOf(st)));
-                list.lease_ = std::move(lease);
+                list.bytes_ =
+                    FileBytes::mapped(std::move(lease), static_cast<std::size_t>(sizeOf(st)), path);
                 list.beginGrowth({}, sizeOf(st), path, maxLines, step, indexMemory);
                 return list;
             }
@@ -365,7 +365,8 @@ LineList LineList::begin(const std::string& path, int leaseSignal, std::int64_t 
         if (sizeOf(st) / 2 > memoryForIndex()) {
             throw Failure::cannotOpen(path);
         }
-        LineList list{ByteBuffer(static_cast<std::size_t>(sizeOf(st)))};
+        // Named, for the message of a loss that may come while it is indexed.
+        LineList list{FileBytes(ByteBuffer(static_cast<std::size_t>(sizeOf(st))), path)};
         list.beginGrowth(std::move(fd), sizeOf(st), path, maxLines, step, indexMemory);
         return list;
     } catch (const std::bad_alloc&) {
@@ -389,13 +390,12 @@ void LineList::beginGrowth(FileDescriptor fd, std::uint64_t size, const std::str
     if (mapsFile()) {
         growth.got = size;
         growth.scratch = std::make_unique<char[]>(kScratch + 1);
-        posix_fadvise(lease_.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        posix_fadvise(bytes_.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     } else {
         posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
         growth.file = std::move(fd);
         growth.readsFile = true;
     }
-    path_ = path;
     whole_ = false;
     starts_.reserveForReaders();
     starts_.push(0);
@@ -470,7 +470,7 @@ LineList::Step LineList::indexStep(std::uint64_t from, std::uint64_t to, std::ui
 LineList::Step LineList::indexStepByReading(std::uint64_t from, std::uint64_t to,
                                             std::uint64_t& end) {
     Growth& growth = *growth_;
-    switch (indexByReading(lease_.fd(), from, to, starts_, growth.maxLines, growth.scratch.get(),
+    switch (indexByReading(bytes_.fd(), from, to, starts_, growth.maxLines, growth.scratch.get(),
                            growth.last, end)) {
     case Piece::on:
         return to == secondHalfFrom() ? joinSecondHalf(end) : Step::on;
@@ -494,7 +494,7 @@ void LineList::startSecondHalf() {
     std::string around(std::size_t{64} << 10, '\0');
     const std::uint64_t middle = growth.size / 2;
     const ssize_t got =
-        pread(lease_.fd(), around.data(), around.size(), static_cast<off_t>(middle));
+        pread(bytes_.fd(), around.data(), around.size(), static_cast<off_t>(middle));
     const void* lf =
         got > 0 ? std::memchr(around.data(), '\n', static_cast<std::size_t>(got)) : nullptr;
     if (lf == nullptr || std::thread::hardware_concurrency() < 2) {
@@ -510,7 +510,7 @@ void LineList::startSecondHalf() {
     SecondHalf* h = half.get();
     try {
         half->thread =
-            std::thread([h, fd = lease_.fd(), to = growth.size, maxLines = growth.maxLines] {
+            std::thread([h, fd = bytes_.fd(), to = growth.size, maxLines = growth.maxLines] {
                 auto scratch = std::make_unique<char[]>(kScratch + 1);
                 char last = '\n';
                 h->end = to;
@@ -564,12 +564,12 @@ void LineList::letFileGo() noexcept {
     // The second half reads the file: it stops first, and the first half's index goes on
     // over the copy.
     stopSecondHalf();
-    lease_.release();
+    bytes_.letFileGo();
 }
 
 bool LineList::readUpTo(std::uint64_t to) noexcept {
     Growth& growth = *growth_;
-    bytes_.populate(static_cast<std::size_t>(growth.got), static_cast<std::size_t>(to));
+    bytes_.buffer().populate(static_cast<std::size_t>(growth.got), static_cast<std::size_t>(to));
     while (growth.got < to) {
         const ssize_t n = ::read(growth.file.get(), bytes_.data() + growth.got,
                                  static_cast<std::size_t>(to - growth.got));
@@ -703,9 +703,7 @@ LineList LineList::mapLeased(FileLease lease, std::uint64_t size, const std::str
                              std::int64_t maxLines) {
     LineList list;
     try {
-        list.bytes_ = ByteBuffer::mapFile(lease.fd(), static_cast<std::size_t>(size));
-        list.lease_ = std::move(lease);
-        list.path_ = path;
+        list.bytes_ = FileBytes::mapped(std::move(lease), static_cast<std::size_t>(size), path);
         // A page lost meanwhile was split as zeros: the file changed under the load.
         if (!list.splitMapped(maxLines) || !list.intact()) {
             throw Failure::cannotOpen(path);
@@ -750,21 +748,6 @@ bool LineList::splitMapped(std::int64_t maxLines) {
     }
     starts_.append(std::move(tailStarts));
     return starts_.size() <= maxLines + 1 && finish(tail.end(), maxLines);
-}
-
-bool LineList::copyOwnBytes() noexcept {
-    if (!lease_.held()) {
-        return intact();
-    }
-    // The file may have been cut short behind the lease before anything read the lost pages.
-    struct stat st = {};
-    if (!lease_.stands() || fstat(lease_.fd(), &st) != 0 ||
-        sizeOf(st) < static_cast<std::uint64_t>(bytes_.size())) {
-        return false;
-    }
-    const bool copied = bytes_.copyInPlace();
-    // The lease still standing after the copy means that the waiting program waited all along.
-    return copied && intact() && lease_.stands();
 }
 
 LineList LineList::readSized(int fd, std::uint64_t size, const std::string& path,

@@ -2,6 +2,7 @@
 
 #include "bytebuffer.h"
 #include "encoding.h"
+#include "filebytes.h"
 #include "filedescriptor.h"
 #include "filelease.h"
 #include "lineindex.h"
@@ -124,14 +125,14 @@ public:
     void readAs(const std::optional<Encoding>& chosen);
 
     // Whether the lines are read from their file, mapped under a lease, rather than a copy.
-    bool mapsFile() const noexcept { return lease_.held(); }
+    bool mapsFile() const noexcept { return bytes_.mapsFile(); }
     // Whether a program waits to write or truncate the file that the lines are mapped from.
-    bool fileWanted() const noexcept { return lease_.wanted(); }
+    bool fileWanted() const noexcept { return bytes_.fileWanted(); }
     // Whether the lines are still those of the load: false once a page of their file was lost
     // under a read (the file cut short without a break of the lease, or a failing disk).
-    bool intact() const noexcept { return !bytes_.lost(); }
+    bool intact() const noexcept { return bytes_.intact(); }
     // The path that the lines were mapped from, or are being indexed from; empty for a copy.
-    const std::string& path() const noexcept { return path_; }
+    const std::string& path() const noexcept { return bytes_.path(); }
 
     // Gives lines mapped from a file memory of their own, with the same bytes at the same
     // addresses, so that views into them stay valid. True when they are still exactly those of
@@ -139,14 +140,14 @@ public:
     // before the copy ended (the waiting program then went on), or no memory could be had. It
     // only reads and copies bytes, so it may run on another thread while nothing else reads
     // the lines.
-    bool copyOwnBytes() noexcept;
+    bool copyOwnBytes() noexcept { return bytes_.copyOwnBytes(); }
     // Lets the file that the lines were mapped from go, so that a waiting program goes on.
     void letFileGo() noexcept;
 
 private:
     friend class LineReader;
 
-    explicit LineList(ByteBuffer bytes);
+    explicit LineList(FileBytes bytes);
     struct Growth;
 
     // Splits bytes into out; false when they hold more than maxLines lines.
@@ -199,9 +200,8 @@ private:
     // What the index needs while it grows; none for a list read whole. First, so that a list
     // moved over this one stops the second half's reads of the file before it is let go.
     std::unique_ptr<Growth> growth_;
-    // Declared before the bytes, so that the mapping is gone before the file is let go.
-    FileLease lease_;
-    ByteBuffer bytes_;
+    // The bytes, and the lease of the file where they are mapped from it.
+    FileBytes bytes_;
     LineIndex starts_;
     std::uint64_t textEnd_ = 0;
     std::int64_t count_ = 0;
@@ -210,7 +210,6 @@ private:
     Encoding detected_ = Encoding::utf8();
     bool byHand_ = false;
     std::string convertedFrom_;
-    std::string path_;
 };
 
 // The encoding of a text that is read converted (UTF-16 or UTF-32 with its byte-order mark,
