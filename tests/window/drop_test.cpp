@@ -106,6 +106,7 @@ private slots:
     void aBigFileShowsItsFirstLineWhileItIsIndexed();
     void aDropStopsTheIndexOfTheFileItReplaces();
     void aCloseStopsTheIndex();
+    void ctrlOWhileIndexingOpensTheChosenFile();
     void aDropBetweenTwoNamesIsHandledInFullThenTheOuterGoesOn();
     void pastedTextOpensNothing();
     void aCancelledDialogChangesNothing();
@@ -179,6 +180,18 @@ void DropTest::aCloseStopsTheIndex() {
     QVERIFY(w.form->reader().indexing());
     QVERIFY(w.form->close());
     QVERIFY(!w.form->isVisible());
+}
+
+void DropTest::ctrlOWhileIndexingOpensTheChosenFile() {
+    WindowFixture w;
+    w.form->WMDropFiles({bigFile(w)});
+    QVERIFY(w.form->reader().indexing());
+    give(Way::Open, *w.form, {w.file(QStringLiteral("small.txt"), "s0\ns1\ns2\n")});
+    QVERIFY(!w.form->reader().indexing());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.form->trackBarP()->maximum(), 2);
+    QCOMPARE(w.title(), QStringLiteral("s0"));
+    QVERIFY(w.boxes.empty());
 }
 
 void DropTest::aDropBetweenTwoNamesIsHandledInFullThenTheOuterGoesOn() {
