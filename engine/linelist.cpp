@@ -511,10 +511,10 @@ void LineList::startSecondHalf() {
     try {
         half->thread =
             std::thread([h, fd = bytes_.fd(), to = growth.size, maxLines = growth.maxLines] {
-                auto scratch = std::make_unique<char[]>(kScratch + 1);
-                char last = '\n';
                 h->end = to;
                 try {
+                    auto scratch = std::make_unique<char[]>(kScratch + 1);
+                    char last = '\n'; // the byte before the second half ends a line
                     h->result = indexByReading(fd, h->from, to, h->starts, maxLines, scratch.get(),
                                                last, h->end, &h->stopping);
                 } catch (const std::bad_alloc&) {
