@@ -5,7 +5,8 @@ the bar's text can be read over AT-SPI at any moment, and the position slider's 
 until it holds every line. The file is held open for writing meanwhile, as a program still
 writing it would: it cannot be leased, so qirt reads it as it indexes it. The file shown
 before, large enough to be read in place, is let go at once: a program that truncates it
-meanwhile goes on before the index ends."""
+meanwhile goes on before the index ends. A file whose index outgrows the memory that qirt may
+have is reported as lost, and qirt goes on."""
 import os
 import subprocess
 import sys
@@ -35,6 +36,45 @@ def big_file(folder: str) -> str:
 
 def position_slider():
     return harness.find_accessible(lambda n: n.getRoleName() == "slider" and n.name == "位置")
+
+
+OPEN_FAILS = "ファイル {} は開けません."
+
+
+def index_past_the_memory(qirt: harness.Qirt, tmp: str) -> None:
+    """A file of lines so short that their index outgrows what qirt may have (an address-space
+    limit, as prlimit sets one): the index stops there, the box names the file, the bar
+    empties, and qirt goes on: a file dropped after it is read."""
+    if harness.under_address_sanitizer():
+        print("index past the memory: left untried under AddressSanitizer, which reserves more "
+              "address space than any limit leaves", flush=True)
+        return
+    # 64 MiB of two-byte lines: 32 Mi lines, 128 MiB of index.
+    path = os.path.join(tmp, "short-lines.txt")
+    with open(path, "wb") as f:
+        for _ in range(64):
+            f.write(b"a\n" * (1 << 19))
+    # The big file goes first, with its memory, so that the limit counts from a small one.
+    qirt.drop([harness.write(os.path.join(tmp, "before.txt"), b"read before it\n")])
+    qirt.wait_title("read before it")
+    pid = str(qirt.process.pid)
+    # Room for the mapping, the index's threads and some of its index, not for all of it.
+    limit = harness.vm_size(qirt.process.pid) + (128 << 20)
+    subprocess.run(["prlimit", "--pid", pid, f"--as={limit}:unlimited"], check=True)
+    try:
+        qirt.drop([path])
+        message = qirt.error_box()
+        if message != OPEN_FAILS.format(path):
+            harness.fail(f"index past the memory: the box says {message!r}")
+        qirt.dismiss_error_box()
+        qirt.wait_title("")
+    finally:
+        subprocess.run(["prlimit", "--pid", pid, "--as=unlimited:unlimited"], check=True)
+    os.remove(path)
+    qirt.drop([harness.write(os.path.join(tmp, "after.txt"), b"read after it\n")])
+    qirt.wait_title("read after it")
+    qirt.no_error_box()
+    print("index past the memory: stopped, said, and qirt went on", flush=True)
 
 
 def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
@@ -91,6 +131,9 @@ def test(_desktop: harness.Desktop, qirt: harness.Qirt) -> None:
             harness.fail(f"{answers} answers while the file was indexed in {indexed:.2f} s, the "
                          f"slowest in {slowest:.2f} s: the window froze")
         truncating.wait(timeout=harness.PATIENCE)
+        index_past_the_memory(qirt, tmp)
+        if qirt.process.poll() is not None:
+            harness.fail(f"qirt ended with {qirt.process.returncode}")
     finally:
         for name in os.listdir(tmp):
             os.remove(os.path.join(tmp, name))

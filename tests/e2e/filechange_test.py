@@ -167,18 +167,10 @@ def answered_too_late(qirt: harness.Qirt, tmp: str) -> None:
             f.write(former)
 
 
-def vm_size(pid: int) -> int:
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmSize:"):
-                return int(line.split()[1]) * 1024
-    return 0
-
-
 def no_memory_for_the_copy(qirt: harness.Qirt, tmp: str, headroom: int, case: str) -> None:
     """The copy cannot have its memory (an address-space limit, as prlimit sets one): the lines
     go, the box names the file, the writer goes on, and no line of them is asked for after."""
-    if "libasan" in subprocess.run(["ldd", sys.argv[1]], capture_output=True, text=True).stdout:
+    if harness.under_address_sanitizer():
         print("no memory for the copy: left untried under AddressSanitizer, which reserves more "
               "address space than any limit leaves", flush=True)
         return
@@ -186,7 +178,7 @@ def no_memory_for_the_copy(qirt: harness.Qirt, tmp: str, headroom: int, case: st
     path = harness.write(os.path.join(tmp, f"no-memory-{headroom}.txt"), content)
     show_line_3(qirt, path)
     pid = str(qirt.process.pid)
-    limit = vm_size(qirt.process.pid) + headroom
+    limit = harness.vm_size(qirt.process.pid) + headroom
     subprocess.run(["prlimit", "--pid", pid, f"--as={limit}:unlimited"], check=True)
     try:
         seconds = WRITERS["append"][0](path)

@@ -628,6 +628,21 @@ def stacks(pid: int) -> str:
     return "\nits threads:\n" + "\n".join(line[:200] for line in threads[:200])
 
 
+def vm_size(pid: int) -> int:
+    """The address space that the process holds, in bytes."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def under_address_sanitizer() -> bool:
+    """Whether the qirt under test is built with AddressSanitizer, which reserves more address
+    space than any limit leaves."""
+    return "libasan" in subprocess.run(["ldd", sys.argv[1]], capture_output=True, text=True).stdout
+
+
 def write(path: str, data: bytes) -> str:
     with open(path, "wb") as f:
         f.write(data)
