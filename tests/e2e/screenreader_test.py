@@ -54,6 +54,10 @@ def drop_and_come_back(desktop: harness.Desktop, qirt: harness.Qirt, orca: Orca,
     spoken = orca.expect_line_once(what, first_line)
     source.kill()
     source.wait()
+    # Gone from the accessibility bus too: the next drop's source, of the same name, is to be
+    # known there before its drag, and this one must not stand in for it.
+    harness.wait_for(lambda: harness.frame_named("drag source") is None,
+                     "the drag source to leave the accessibility bus", give_up=orca.seen)
     return spoken
 
 
