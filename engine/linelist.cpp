@@ -23,9 +23,6 @@
 
 namespace qirt {
 
-// What a list needs while its index grows on another thread. The thread that indexes writes
-// the index and everything here but the two atomics' readers' side; ready and state publish
-// what it wrote.
 namespace {
 
 // The buffer that a mapped file's bytes are read into to be indexed: small enough to stay in
@@ -101,6 +98,9 @@ struct SecondHalf {
 
 } // namespace
 
+// What a list needs while its index grows on another thread. The thread that indexes writes
+// the index and everything here; ready and state publish what it wrote to the thread that
+// reads the lines.
 struct LineList::Growth {
     // The file, read as the index grows when it is not mapped; closed once the index ends.
     FileDescriptor file;
@@ -132,15 +132,19 @@ LineList::~LineList() {
     stopSecondHalf(); // it reads the file, which goes with the lease
 }
 
-bool LineList::finish(std::uint64_t end, std::int64_t maxLines) {
+void LineList::endTextAt(std::uint64_t end) noexcept {
     if (starts_.size() != 0 && starts_.back() == end) {
         starts_.popBack(); // a line end at the very end adds no empty line
     }
+    textEnd_ = end;
+}
+
+bool LineList::finish(std::uint64_t end, std::int64_t maxLines) {
+    endTextAt(end);
     if (starts_.size() > maxLines) {
         return false;
     }
     count_ = starts_.size();
-    textEnd_ = end;
     encoding_ = detectEncoding(std::string_view(bytes_.data(), static_cast<std::size_t>(end)));
     detected_ = encoding_;
     return true;
@@ -343,8 +347,12 @@ LineList LineList::begin(const std::string& path, int leaseSignal, std::int64_t 
                          std::uint64_t step, std::uint64_t indexMemory) {
     struct stat st = {};
     FileDescriptor fd = openRegular(path, st);
-    if (sizeOf(st) < kIndexAsideFrom || !convertedEncodingOf(fd.get()).empty()) {
-        return leaseSignal > 0 ? map(path, leaseSignal, maxLines) : read(path, maxLines);
+    if (sizeOf(st) < kIndexAsideFrom) {
+        return leaseSignal > 0 ? mapOpen(fd, st, path, leaseSignal, maxLines)
+                               : readOpen(fd.get(), sizeOf(st), path, maxLines);
+    }
+    if (!convertedEncodingOf(fd.get()).empty()) {
+        return readOpen(fd.get(), sizeOf(st), path, maxLines);
     }
     try {
         if (leaseSignal > 0 && LostPages::installed()) {
@@ -424,9 +432,7 @@ bool LineList::indexMore() noexcept {
     const std::uint64_t to = growth.split + std::min(growth.step, limit - growth.split);
     try {
         if (growth.readsFile && !readUpTo(to)) {
-            growth.file.reset();
-            growth.state.store(Index::stopped, std::memory_order_release);
-            return false;
+            return stopIndex();
         }
         // Less than asked for: a file read as it is indexed ended early.
         const std::uint64_t upTo = std::min(to, growth.got);
@@ -434,9 +440,7 @@ bool LineList::indexMore() noexcept {
         const Step step = mapsFile() ? indexStepByReading(growth.split, upTo, end)
                                      : indexStep(growth.split, upTo, end);
         if (step == Step::failed || starts_.memory() > growth.indexMemory) {
-            growth.file.reset();
-            growth.state.store(Index::stopped, std::memory_order_release);
-            return false;
+            return stopIndex();
         }
         if (step == Step::ended || upTo == growth.size || upTo < to) {
             endIndex(end);
@@ -445,9 +449,7 @@ bool LineList::indexMore() noexcept {
         growth.split = upTo;
     } catch (const std::bad_alloc&) {
         // No memory for more of the index: it stops here, and the lines are not the file's.
-        growth.file.reset();
-        growth.state.store(Index::stopped, std::memory_order_release);
-        return false;
+        return stopIndex();
     }
     // The last start may still move on: a CR at the very end may be half of a CR LF.
     const std::uint64_t last = starts_.back();
@@ -591,13 +593,16 @@ bool LineList::readUpTo(std::uint64_t to) noexcept {
 void LineList::endIndex(std::uint64_t end) noexcept {
     Growth& growth = *growth_;
     growth.secondHalf.reset(); // a NUL in the first half ends the text there
-    if (starts_.size() != 0 && starts_.back() == end) {
-        starts_.popBack(); // a line end at the very end adds no empty line
-    }
+    endTextAt(end);
     growth.file.reset();
-    textEnd_ = end;
     growth.state.store(starts_.size() > growth.maxLines ? Index::stopped : Index::whole,
                        std::memory_order_release);
+}
+
+bool LineList::stopIndex() noexcept {
+    growth_->file.reset();
+    growth_->state.store(Index::stopped, std::memory_order_release);
+    return false;
 }
 
 LineList::Index LineList::takeIndexed() noexcept {
@@ -639,6 +644,11 @@ LineList LineList::readConverted(int fd, const std::string& encoding, const std:
 LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t maxLines) {
     struct stat st = {};
     FileDescriptor fd = openRegular(path, st);
+    return mapOpen(fd, st, path, leaseSignal, maxLines);
+}
+
+LineList LineList::mapOpen(FileDescriptor& fd, struct stat& st, const std::string& path,
+                           int leaseSignal, std::int64_t maxLines) {
     // Text in UTF-16, UTF-32 or ISO-2022-JP is converted as it is read: never mapped.
     if (sizeOf(st) < kMapFrom || !convertedEncodingOf(fd.get()).empty()) {
         return readOpen(fd.get(), sizeOf(st), path, maxLines);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <utility>
 
+struct stat;
+
 namespace qirt {
 
 // The lines of the last file loaded: one buffer with the file's bytes and an index of where
@@ -152,6 +154,9 @@ private:
 
     // Splits bytes into out; false when they hold more than maxLines lines.
     static bool split(std::string_view bytes, std::int64_t maxLines, LineList& out);
+    // As map(), for the file open on fd, of st as taken.
+    static LineList mapOpen(FileDescriptor& fd, struct stat& st, const std::string& path,
+                            int leaseSignal, std::int64_t maxLines);
     static LineList readOpen(int fd, std::uint64_t size, const std::string& path,
                              std::int64_t maxLines);
     // The encoding of the file open on fd when it is converted as it is read (UTF-16 or
@@ -182,6 +187,8 @@ private:
     void stopSecondHalf() noexcept;
     // Ends the index at end of text: whole, or stopped when it holds too many lines.
     void endIndex(std::uint64_t end) noexcept;
+    // Stops the index short of the text's end; false, for indexMore() to return.
+    bool stopIndex() noexcept;
     static LineList readConverted(int fd, const std::string& encoding, const std::string& path,
                                   std::int64_t maxLines);
     // Reads the text as bytes, whatever its first bytes.
@@ -196,6 +203,8 @@ private:
     // Ends a list whose bytes are split up to end: a line end at the very end adds no line,
     // and the encoding is chosen. False when it has more lines than maxLines.
     bool finish(std::uint64_t end, std::int64_t maxLines);
+    // The text ends at end: a line end at the very end adds no line.
+    void endTextAt(std::uint64_t end) noexcept;
 
     // What the index needs while it grows; none for a list read whole. First, so that a list
     // moved over this one stops the second half's reads of the file before it is let go.
