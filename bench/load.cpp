@@ -10,6 +10,7 @@
 #include "asadrop.h"
 #include "linelist.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
             if (letGo) {
                 const int writer = open(argv[i], O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 start = std::chrono::steady_clock::now();
-                const bool kept = lines.fileWanted() && lines.copyOwnBytes();
+                std::atomic<bool> never{false};
+                const bool kept = lines.fileWanted() && lines.copyOwnBytes(never);
                 lines.letFileGo();
                 took = secondsSince(start);
                 how = writer < 0 && kept ? " (let go)" : " (not leased)";

@@ -42,23 +42,37 @@ ByteBuffer ByteBuffer::mapFile(int fd, std::size_t size) {
     return buffer;
 }
 
-bool ByteBuffer::copyInPlace() noexcept {
+bool ByteBuffer::copyInPlace(const std::atomic<bool>& stop) noexcept {
     if (!mapsFile_) {
         return true;
     }
     mapsFile_ = false;
     void* own = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (own != MAP_FAILED) {
-        std::memcpy(own, data_, size_);
+    if (own != MAP_FAILED && copyUnlessStopped(static_cast<char*>(own), stop)) {
         // Moving the copy's pages over the file's swaps the one for the other in one step.
         if (mprotect(own, size_, PROT_READ) == 0 &&
             mremap(own, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, data_) != MAP_FAILED) {
             return true;
         }
+    }
+    if (own != MAP_FAILED) {
         munmap(own, size_);
     }
     release();
     return false;
+}
+
+bool ByteBuffer::copyUnlessStopped(char* to, const std::atomic<bool>& stop) const noexcept {
+    // In steps small enough that a close or another file waits for one of them at most
+    // (a few milliseconds), and large enough that the checks cost nothing.
+    constexpr std::size_t kStep = std::size_t{16} << 20;
+    for (std::size_t at = 0; at < size_; at += kStep) {
+        if (stop.load(std::memory_order_relaxed)) {
+            return false;
+        }
+        std::memcpy(to + at, data_ + at, std::min(kStep, size_ - at));
+    }
+    return true;
 }
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept

@@ -2,6 +2,7 @@
 
 #include "lostpages.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace qirt {
@@ -28,9 +29,9 @@ public:
     // Whether the bytes are a file's mapping rather than memory of their own.
     bool mapsFile() const noexcept { return mapsFile_; }
     // Turns a file's mapping into memory of its own with the same bytes at the same addresses,
-    // so that views into it stay valid. False when that memory cannot be had: the bytes are
-    // then gone, and the buffer empty.
-    bool copyInPlace() noexcept;
+    // so that views into it stay valid. False when that memory cannot be had, or stop was set
+    // before the copy ended: the bytes are then gone, and the buffer empty.
+    bool copyInPlace(const std::atomic<bool>& stop) noexcept;
     // Whether a page of the file's mapping was lost: the bytes are then no longer the file's.
     bool lost() const noexcept { return watch_.lost(); }
 
@@ -43,6 +44,8 @@ public:
 
 private:
     void release() noexcept;
+    // Copies the bytes to to; false when stop was set first.
+    bool copyUnlessStopped(char* to, const std::atomic<bool>& stop) const noexcept;
 
     char* data_ = nullptr;
     std::size_t size_ = 0;

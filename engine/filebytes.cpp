@@ -13,7 +13,7 @@ FileBytes FileBytes::mapped(FileLease lease, std::size_t size, std::string path)
     return bytes;
 }
 
-bool FileBytes::copyOwnBytes() noexcept {
+bool FileBytes::copyOwnBytes(const std::atomic<bool>& stop) noexcept {
     if (!lease_.held()) {
         return intact();
     }
@@ -23,7 +23,7 @@ bool FileBytes::copyOwnBytes() noexcept {
         static_cast<std::uint64_t>(st.st_size) < static_cast<std::uint64_t>(bytes_.size())) {
         return false;
     }
-    const bool copied = bytes_.copyInPlace();
+    const bool copied = bytes_.copyInPlace(stop);
     // The lease still standing after the copy means that the waiting program waited all along.
     return copied && intact() && lease_.stands();
 }

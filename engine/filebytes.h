@@ -3,6 +3,7 @@
 #include "bytebuffer.h"
 #include "filelease.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -43,9 +44,9 @@ public:
     // Gives mapped bytes memory of their own, with the same bytes at the same addresses. True
     // when they are still exactly those of the load; false when they may not be: a page was
     // lost, the file shrank, the lease ran out before the copy ended, or no memory could be
-    // had. It only reads and copies bytes, so it may run on another thread while nothing else
-    // reads them.
-    bool copyOwnBytes() noexcept;
+    // had, or stop was set before the copy ended. It only reads and copies bytes, so it may
+    // run on another thread while nothing else reads them.
+    bool copyOwnBytes(const std::atomic<bool>& stop) noexcept;
     // Lets the file go, so that a waiting program goes on.
     void letFileGo() noexcept { lease_.release(); }
 

@@ -7,6 +7,7 @@
 #include "filelease.h"
 #include "lineindex.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -139,10 +140,11 @@ public:
     // Gives lines mapped from a file memory of their own, with the same bytes at the same
     // addresses, so that views into them stay valid. True when they are still exactly those of
     // the load; false when they may not be: a page was lost, the file shrank, the lease ran out
-    // before the copy ended (the waiting program then went on), or no memory could be had. It
-    // only reads and copies bytes, so it may run on another thread while nothing else reads
-    // the lines.
-    bool copyOwnBytes() noexcept { return bytes_.copyOwnBytes(); }
+    // before the copy ended (the waiting program then went on), no memory could be had, or stop
+    // was set before the copy ended (set by another thread, it ends the copy within a few
+    // milliseconds). It only reads and copies bytes, so it may run on another thread while
+    // nothing else reads the lines.
+    bool copyOwnBytes(const std::atomic<bool>& stop) noexcept { return bytes_.copyOwnBytes(stop); }
     // Lets the file that the lines were mapped from go, so that a waiting program goes on.
     void letFileGo() noexcept;
 

@@ -26,7 +26,12 @@ void Reader::letFileGoIfWanted(const Runner& run) {
         return;
     }
     bool kept = false;
-    run([this, &kept] { kept = Lines.copyOwnBytes(); });
+    std::atomic<bool> never{false};
+    run([this, &kept, &never] { kept = copyForWriter(never); });
+    letFileGo(kept);
+}
+
+void Reader::letFileGo(bool kept) {
     Lines.letFileGo();
     if (!kept) {
         loseLines();

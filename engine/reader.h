@@ -5,6 +5,7 @@
 #include "positionslider.h"
 #include "windowport.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -44,6 +45,12 @@ public:
     // memory of their own (through run) and lets the file go. When they cannot be kept exactly
     // as loaded, they are lost (loseLines).
     void letFileGoIfWanted(const Runner& run);
+    // The same in two steps, for a window that goes on answering while the lines are copied.
+    // Gives the lines memory of their own (LineList::copyOwnBytes()): the one call that may run
+    // on another thread, while this one leaves the lines alone. True when they were kept.
+    bool copyForWriter(const std::atomic<bool>& stop) noexcept { return Lines.copyOwnBytes(stop); }
+    // Then lets the file go, and loses the lines unless the copy kept them.
+    void letFileGo(bool kept);
     // Loses the lines when a page of their file was lost under a read.
     void checkLines();
 

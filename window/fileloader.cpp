@@ -1,41 +1,20 @@
 #include "fileloader.h"
 
 #include "leasesignal.h"
+#include "loadjob.h"
 #include "lostpages.h"
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <cstdint>
-#include <exception>
-#include <optional>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
 namespace qirt::window {
 
-namespace {
-
-// Shows the busy pointer for as long as it lives.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-// Work that ends sooner shows no busy pointer: a pointer that flickers says nothing, and
-// setting it costs the window system more than a short load.
-constexpr int kBusyPointerAfterMs = 100;
-
-} // namespace
-
-FileLoader::FileLoader(QObject* parent) : QObject(parent) {}
+FileLoader::FileLoader(QObject* parent) : QObject(parent), job_(std::make_unique<LoadJob>()) {
+    connect(job_.get(), &LoadJob::ended, this, &FileLoader::jobEnded);
+}
 
 FileLoader::~FileLoader() = default;
 
@@ -59,81 +38,82 @@ void FileLoader::drainLostPages() {
     emit pagesLost();
 }
 
-qirt::LineList FileLoader::read(const std::string& path, std::int64_t size,
-                                const std::string& encoding) {
+bool FileLoader::readsAside(const std::string& path, std::int64_t size,
+                            const std::string& encoding) {
     // A large file's first lines come at once, and an IndexJob indexes the rest; text that is
     // converted as it is read is read whole.
+    return size >= kReadAsideFrom &&
+           (!encoding.empty() || !qirt::LineList::convertedEncodingOf(path).empty());
+}
+
+qirt::LineList FileLoader::read(const std::string& path, std::int64_t size,
+                                const std::string& encoding) {
     if (encoding.empty() &&
         (size < kReadAsideFrom || qirt::LineList::convertedEncodingOf(path).empty())) {
         return qirt::LineList::begin(path, leaseSignal_);
     }
-    const auto readFile = [this, &path, &encoding] {
-        if (!encoding.empty()) {
-            return qirt::LineList::readIn(path, encoding);
-        }
-        return maps() ? qirt::LineList::map(path, leaseSignal_) : qirt::LineList::read(path);
-    };
-    if (size < kReadAsideFrom) {
-        return readFile();
+    return readWhole(path, encoding);
+}
+
+qirt::LineList FileLoader::readWhole(const std::string& path, const std::string& encoding) const {
+    if (!encoding.empty()) {
+        return qirt::LineList::readIn(path, encoding);
     }
-    std::optional<qirt::LineList> lines;
-    whileAnswering(State::Loading, [&] { lines = readFile(); });
-    return std::move(*lines);
+    return maps() ? qirt::LineList::map(path, leaseSignal_) : qirt::LineList::read(path);
+}
+
+void FileLoader::readAside(const std::string& path, const std::string& encoding) {
+    // A read left to end unseen may still fill what this one fills.
+    job_->abandon();
+    copying_ = false;
+    read_.reset();
+    job_->start(
+        [this, path, encoding](const std::atomic<bool>&) { read_ = readWhole(path, encoding); });
+}
+
+qirt::LineList FileLoader::takeRead() {
+    job_->rethrow();
+    qirt::LineList lines = std::move(read_.value());
+    read_.reset();
+    return lines;
 }
 
 void FileLoader::letFileGoIfWanted(qirt::Reader& reader) {
-    switch (state_) {
-    case State::LettingGo:
-        return; // the copy under way ends first, and idle() brings the next look
-    case State::Loading:
-        // The lines shown while another file loads: their copy cannot wait for the load, since
-        // the system lets the writer go after its lease-break time all the same.
-        reader.letFileGoIfWanted([](const std::function<void()>& work) { work(); });
+    if (!reader.lines().fileWanted() || copying()) {
         return;
-    case State::Idle:
-        // The copy of a large file takes as long as its read would, and the window answers.
-        reader.letFileGoIfWanted(
-            [this](const std::function<void()>& work) { whileAnswering(State::LettingGo, work); });
+    }
+    if (busy()) {
+        std::atomic<bool> never{false};
+        reader.letFileGo(reader.copyForWriter(never));
         return;
+    }
+    job_->abandon();
+    copying_ = true;
+    kept_ = false;
+    // The copy of a large file takes as long as its read would, and the window answers.
+    job_->start(
+        [this, &reader](const std::atomic<bool>& stop) { kept_ = reader.copyForWriter(stop); });
+}
+
+void FileLoader::endLettingGo(qirt::Reader& reader) {
+    reader.letFileGo(std::exchange(kept_, false));
+}
+
+void FileLoader::abandon() noexcept {
+    // A copy stops within one of its steps and is waited for, so that nothing touches the lines
+    // after; a read may take long, and its thread ends unseen.
+    if (copying_) {
+        job_->abandon();
+    } else {
+        job_->stop();
     }
 }
 
-void FileLoader::whileAnswering(State state, const std::function<void()>& work) {
-    std::exception_ptr failure;
-    QEventLoop loop;
-    const auto run = [&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Posted, so it is seen even if the work ends before the loop has started.
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    };
-    std::thread worker;
-    try {
-        worker = std::thread(run);
-    } catch (const std::system_error&) {
-        // No thread to be had (no memory for its stack): the work runs here, and the window
-        // waits for it. A writer must not wait for the lease-break time instead.
-        run();
-    }
-    {
-        std::optional<BusyCursor> pointer;
-        QTimer busyLater;
-        busyLater.setSingleShot(true);
-        connect(&busyLater, &QTimer::timeout, &loop, [&pointer] { pointer.emplace(); });
-        busyLater.start(kBusyPointerAfterMs);
-        state_ = state;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (worker.joinable()) {
-            worker.join();
-        }
-        state_ = State::Idle;
-    }
-    emit idle();
-    if (failure) {
-        std::rethrow_exception(failure);
+void FileLoader::jobEnded() {
+    if (std::exchange(copying_, false)) {
+        emit copyEnded();
+    } else {
+        emit readEnded();
     }
 }
 

@@ -92,8 +92,8 @@ constexpr int kPrepareTextAfterMs = 50;
 
 TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::TFormQIRT>()),
-      errors_(applicationTitle), reader_(*this),
-      drops_(loader_, [this](const std::vector<std::string>& names) { WMDropFiles(names); }),
+      errors_(applicationTitle), reader_(*this), gate_([this] { return loader_.busy(); }),
+      drops_(gate_, [this](const std::string& name) { return dropName(name); }),
       chooseFile_(chooseInFileDialog), PopupMenu1(new QMenu(this)), findField_(new FindField(this)),
       encodingMenu_(new EncodingMenu(PopupMenu1)), search_(new SearchJob(this)),
       busyPointer_(new QTimer(this)), prepareText_(new QTimer(this)),
@@ -162,7 +162,8 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     connect(Timer1, &IntervalTimer::timeout, this, &TFormQIRT::Timer1Timer);
     connect(&loader_, &FileLoader::fileWanted, this, &TFormQIRT::letFileGoIfWanted);
     connect(&loader_, &FileLoader::pagesLost, this, &TFormQIRT::checkLines);
-    connect(&loader_, &FileLoader::idle, this, &TFormQIRT::afterLoading);
+    connect(&loader_, &FileLoader::readEnded, this, &TFormQIRT::readEnded);
+    connect(&loader_, &FileLoader::copyEnded, this, &TFormQIRT::copyEnded);
     connect(&indexJob_, &IndexJob::grew, this, &TFormQIRT::linesIndexed);
     prepareText_->setSingleShot(true);
     connect(prepareText_, &QTimer::timeout, ui_->Bar, &TitleBar::prepareText);
@@ -335,10 +336,12 @@ void TFormQIRT::startFind(const QString& typed, qirt::Direction direction) {
     }
     lastQuery_ = typed;
     lastDirection_ = direction;
-    // The lines are not to be read while another thread reads or copies them: the find runs
-    // when it is done. A find also waits for the whole index, which it may have to wrap round.
+    // A find waits for the lines read or copied on another thread, and for the whole index,
+    // which it may have to wrap round.
     if (loader_.busy() || reader_.indexing()) {
-        findDue_ = true;
+        gate_.forget(Gate::Kind::find);
+        gate_.pass(
+            Gate::Kind::find, [this] { findLastAgain(); }, [this] { return !reader_.indexing(); });
         return;
     }
     const qirt::LineList& lines = reader_.lines();
@@ -362,10 +365,17 @@ void TFormQIRT::goTo(const QString& typed) {
     if (typed.trimmed().isEmpty()) {
         return;
     }
+    if (loader_.busy()) {
+        gate_.pass(Gate::Kind::find, [this, typed] { goTo(typed); });
+        return;
+    }
     const std::optional<std::int64_t> line =
         qirt::goToLine(typed.toStdString(), reader_.lines().count());
     if (!line && reader_.indexing()) {
-        goToDue_ = typed; // maybe a line not indexed yet
+        // Maybe a line not indexed yet.
+        gate_.pass(
+            Gate::Kind::find, [this, typed] { goTo(typed); },
+            [this] { return !reader_.indexing(); });
         return;
     }
     if (!line) {
@@ -378,6 +388,10 @@ void TFormQIRT::goTo(const QString& typed) {
 }
 
 void TFormQIRT::readAs(const QString& name) {
+    if (loader_.busy()) {
+        gate_.pass(Gate::Kind::control, [this, name] { readAs(name); });
+        return;
+    }
     // A find reads the lines with the encoding's characters in mind: it ends first.
     cancelFind();
     const qirt::LineList& lines = reader_.lines();
@@ -412,11 +426,51 @@ void TFormQIRT::readFileAgainIn(const QString& name) {
     guarded(errors_, [&] {
         struct stat st {};
         const std::int64_t size = stat(shownPath_.c_str(), &st) == 0 ? st.st_size : 0;
-        qirt::LineList fresh = loader_.read(shownPath_, size, name.toStdString());
-        replaceLines(std::move(fresh));
-        readInByHand_ = !name.isEmpty();
+        if (readLines(shownPath_, size, name, false)) {
+            readInByHand_ = !name.isEmpty();
+        }
     });
     indexOn();
+}
+
+bool TFormQIRT::readLines(const std::string& path, std::int64_t size, const QString& encoding,
+                          bool forDrop) {
+    const std::string chosen = encoding.toStdString();
+    if (FileLoader::readsAside(path, size, chosen)) {
+        pendingRead_ = PendingRead{path, encoding, forDrop};
+        loader_.readAside(path, chosen);
+        return false;
+    }
+    replaceLines(loader_.read(path, size, chosen));
+    return true;
+}
+
+void TFormQIRT::readEnded() {
+    const PendingRead read = std::move(pendingRead_.value());
+    pendingRead_.reset();
+    bool shownNow = false;
+    guarded(errors_, [&] {
+        replaceLines(loader_.takeRead());
+        shownNow = true;
+    });
+    if (shownNow && read.forDrop) {
+        shown(read.path);
+    } else if (shownNow) {
+        readInByHand_ = !read.encoding.isEmpty();
+    }
+    indexOn();
+    if (read.forDrop) {
+        drops_.nameRead(shownNow);
+    }
+    // A writer may wait for the file of the lines just read.
+    letFileGoIfWanted();
+    gate_.drain();
+}
+
+void TFormQIRT::copyEnded() {
+    guarded(errors_, [this] { loader_.endLettingGo(reader_); });
+    indexOn();
+    gate_.drain();
 }
 
 void TFormQIRT::showFound(const qirt::Match& place) {
@@ -434,7 +488,7 @@ void TFormQIRT::sayFindStatus(const QString& status) {
 }
 
 void TFormQIRT::cancelFind() {
-    findDue_ = false;
+    gate_.forget(Gate::Kind::find);
     search_->cancel();
     busyPointer_->stop();
     if (std::exchange(busyShown_, false)) {
@@ -472,27 +526,32 @@ void TFormQIRT::pasteFiles() {
 }
 
 void TFormQIRT::WMDropFiles(const std::vector<std::string>& names) {
+    gate_.pass(Gate::Kind::drop, [this, names] { drops_.handleNow(names); });
+}
+
+DropQueue::Outcome TFormQIRT::dropName(const std::string& name) {
     cancelFind();
+    struct stat st {};
+    if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        return DropQueue::Outcome::done;
+    }
+    auto outcome = DropQueue::Outcome::failed;
     guarded(errors_, [&] {
-        for (const std::string& name : names) {
-            struct stat st {};
-            if (stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-                qirt::LineList fresh = loader_.read(name, st.st_size);
-                replaceLines(std::move(fresh));
-                shown(name);
-                indexOn();
-            }
-            QCoreApplication::processEvents();
+        if (!readLines(name, st.st_size, {}, true)) {
+            outcome = DropQueue::Outcome::reading;
+            return;
         }
+        shown(name);
+        outcome = DropQueue::Outcome::done;
     });
     indexOn();
+    return outcome;
 }
 
 void TFormQIRT::replaceLines(qirt::LineList fresh) {
     // Nothing will show what the index of the lines replaced would find.
     indexJob_.stop();
-    waitingWheel_.clear();
-    goToDue_.clear();
+    gate_.forgetLineWaits();
     reader_.loadLines(std::move(fresh));
 }
 
@@ -507,42 +566,25 @@ void TFormQIRT::linesIndexed() {
     if (!reader_.indexing()) {
         indexJob_.stop();
     }
-    runWhatWaitedForLines();
-}
-
-void TFormQIRT::runWhatWaitedForLines() {
-    while (!waitingWheel_.empty() && !reader_.wheelWaits(waitingWheel_.front())) {
-        const int delta = waitingWheel_.front();
-        waitingWheel_.pop_front();
-        guarded(errors_, [this, delta] { reader_.wheelStep(delta); });
-    }
-    if (tickDue_ && !loader_.busy() && !reader_.tickWaits()) {
-        tickDue_ = false;
-        Timer1Timer();
-    }
-    if (reader_.indexing()) {
-        return;
-    }
-    if (std::exchange(findDue_, false)) {
-        findLastAgain();
-    }
-    if (!goToDue_.isEmpty()) {
-        goTo(std::exchange(goToDue_, {}));
-    }
+    gate_.drain();
 }
 
 void TFormQIRT::letFileGoIfWanted() {
-    if (!reader_.lines().fileWanted()) {
+    // A copy under way lets the file go when it ends.
+    if (!reader_.lines().fileWanted() || loader_.copying()) {
         return;
     }
     // The lines are copied while nothing reads them; a find under way goes on afterwards from
     // where it began, over the same lines, or stops with them when they are lost.
-    const bool finding = search_->busy() || findDue_;
+    const bool finding = search_->busy() || gate_.holds(Gate::Kind::find);
     cancelFind();
-    // The index goes on over the copy, where it stopped.
     indexJob_.stop();
     guarded(errors_, [this] { loader_.letFileGoIfWanted(reader_); });
-    indexOn();
+    // The index goes on over the copy, where it stopped: once the copy ends where it is on
+    // another thread.
+    if (!loader_.copying()) {
+        indexOn();
+    }
     if (finding) {
         findLastAgain();
     }
@@ -551,7 +593,8 @@ void TFormQIRT::letFileGoIfWanted() {
 void TFormQIRT::checkLines() {
     // While the lines are copied on another thread they are not to be touched here: the copy
     // sees the loss itself, and its end reports it.
-    if (loader_.state() == FileLoader::State::LettingGo) {
+    if (loader_.busy()) {
+        gate_.pass(Gate::Kind::control, [this] { checkLines(); });
         return;
     }
     cancelFind();
@@ -560,29 +603,13 @@ void TFormQIRT::checkLines() {
     indexOn();
 }
 
-void TFormQIRT::afterLoading() {
-    QMetaObject::invokeMethod(this, "letFileGoIfWanted", Qt::QueuedConnection);
-    if (std::exchange(tickDue_, false)) {
-        QMetaObject::invokeMethod(this, "Timer1Timer", Qt::QueuedConnection);
-    }
-    if (std::exchange(findDue_, false)) {
-        QMetaObject::invokeMethod(this, "findLastAgain", Qt::QueuedConnection);
-    }
-    drops_.resume();
-    if (std::exchange(closeDue_, false)) {
-        QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
-    }
-}
-
 void TFormQIRT::closeEvent(QCloseEvent* event) {
     cancelFind();
-    // A read under way ends first; the window closes right after it.
-    if (loader_.busy()) {
-        closeDue_ = true;
-        event->ignore();
-        return;
-    }
+    // Nothing will show what the index, a read, a copy or the rest of a drop would make.
     indexJob_.stop();
+    loader_.abandon();
+    drops_.abandon();
+    pendingRead_.reset();
     QWidget::closeEvent(event);
 }
 
@@ -657,31 +684,34 @@ bool TFormQIRT::ApplicationEvents1Message(QObject* receiver, QEvent* event) {
     if (dy == 0 || reader_.lines().count() == 0) {
         return false;
     }
-    bool handled = true;
-    guarded(errors_, [&] {
-        if (const std::optional<int> delta = wheel_.feed(dy)) {
-            // A step that needs a line not indexed yet waits for it, and those after it too.
-            if (!waitingWheel_.empty() || reader_.wheelWaits(*delta)) {
-                waitingWheel_.push_back(*delta);
-                return;
-            }
-            handled = reader_.wheelStep(*delta);
-        }
-    });
-    return handled;
+    if (const std::optional<int> delta = wheel_.feed(dy)) {
+        // A step that needs a line not indexed yet waits for it, and those after it too.
+        gate_.pass(
+            Gate::Kind::step,
+            [this, d = *delta] { guarded(errors_, [this, d] { reader_.wheelStep(d); }); },
+            [this, d = *delta] { return !reader_.wheelWaits(d); });
+    }
+    return true;
 }
 
 void TFormQIRT::TrackBarPChange() {
-    const int position = ui_->TrackBarP->sliderPosition();
-    guarded(errors_, [this, position] { reader_.trackBarPMoved(position); });
+    // Where the slider is when the lines may be read: a move made while they are copied is
+    // taken after.
+    gate_.pass(Gate::Kind::control, [this] {
+        const int position = ui_->TrackBarP->sliderPosition();
+        guarded(errors_, [this, position] { reader_.trackBarPMoved(position); });
+    });
 }
 
 void TFormQIRT::TrackBarTChange() {
-    guarded(errors_, [this] { reader_.trackBarTChange(speed()); });
+    gate_.pass(Gate::Kind::control,
+               [this] { guarded(errors_, [this] { reader_.trackBarTChange(speed()); }); });
 }
 
 void TFormQIRT::TimerClick() {
-    guarded(errors_, [this] { reader_.timerClick(ui_->Timer->isChecked(), speed()); });
+    gate_.pass(Gate::Kind::control, [this] {
+        guarded(errors_, [this] { reader_.timerClick(ui_->Timer->isChecked(), speed()); });
+    });
 }
 
 void TFormQIRT::Timer1Timer() {
@@ -689,11 +719,12 @@ void TFormQIRT::Timer1Timer() {
         return; // resting until the key brings the window back
     }
     // As a busy thread's ticks: held, and as one; also while its line is not indexed yet.
-    if (loader_.busy() || reader_.tickWaits()) {
-        tickDue_ = true;
-        return;
-    }
-    guarded(errors_, [this] { reader_.timer1Timer(ui_->Timer->isChecked(), speed()); });
+    gate_.pass(
+        Gate::Kind::tick,
+        [this] {
+            guarded(errors_, [this] { reader_.timer1Timer(ui_->Timer->isChecked(), speed()); });
+        },
+        [this] { return !reader_.tickWaits(); });
 }
 
 void TFormQIRT::setTitle(const qirt::Title& title) {

@@ -5,6 +5,7 @@
 #include "errordisplay.h"
 #include "fileloader.h"
 #include "findfield.h"
+#include "gate.h"
 #include "indexjob.h"
 #include "reader.h"
 #include "wheelaccumulator.h"
@@ -12,9 +13,9 @@
 
 #include <QWidget>
 
-#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,14 @@ public:
 
     // The application-wide hook: takes the mouse wheel for the reader. True when handled.
     bool ApplicationEvents1Message(QObject* receiver, QEvent* event);
-    // One drop of names, in the order given: directories and names that cannot be queried
-    // are skipped, each file is loaded and its first line shown, and the events waiting are
-    // handled after every name. The first failure ends the drop and is shown.
+    // One drop of names, in the order given, that comes now: directories and names that
+    // cannot be queried are skipped, each file is loaded and its first line shown, and the
+    // events waiting are handled after every name. The first failure ends the drop and is
+    // shown. The first name is handled at once, unless the lines are read or copied on another
+    // thread; the rest follow from the event loop (loading()).
     void WMDropFiles(const std::vector<std::string>& names);
+    // Whether a drop is queued or under way, or lines are read or copied on another thread.
+    bool loading() const { return drops_.busy() || loader_.busy(); }
     // Asks the user for a file to open; an empty name when none was chosen.
     using FileChooser = std::function<QString(QWidget* parent)>;
     // Puts another dialog in place of the desktop's own (tests).
@@ -129,22 +134,29 @@ protected:
 
 private:
     void FormShow();
-    // What waited for a read or a copy on another thread: ticks as one, drops in their order,
-    // a close, and a writer that may wait for the file of the lines just read.
-    void afterLoading();
+    // One name of a drop: loaded and shown here, or read on another thread (readEnded()).
+    DropQueue::Outcome dropName(const std::string& name);
+    // The lines that a drop or a read in another encoding asked for were read on another
+    // thread: they replace those shown, and what waited for them runs.
+    void readEnded();
+    // The lines were copied for a program that waits for their file: it is let go, and what
+    // waited for the copy runs.
+    void copyEnded();
+    // Reads a file of the size last seen, here or on another thread: a drop's name, or the file
+    // shown in an encoding chosen by hand. True when it was shown here; false when it is read
+    // on another thread.
+    bool readLines(const std::string& path, std::int64_t size, const QString& encoding,
+                   bool forDrop);
     // A program may wait to write the file that the lines are mapped from.
-    Q_INVOKABLE void letFileGoIfWanted();
+    void letFileGoIfWanted();
     // Runs the last find again, from where the view is.
-    Q_INVOKABLE void findLastAgain();
+    void findLastAgain();
     // A page of the file that the lines are mapped from may have vanished.
     void checkLines();
     // More lines are indexed, or all: what waited for them goes on.
     void linesIndexed();
     // Goes on indexing the lines shown, where their index is not whole and nothing indexes it.
     void indexOn();
-    // Runs what waited for lines to be indexed: wheel steps in their order, a tick, and once
-    // the index is whole, a find or a go-to.
-    void runWhatWaitedForLines();
     void acceptFileDrag(QDropEvent* event);
     void readDecimalSeparator();
     void showHideKeyState();
@@ -196,17 +208,18 @@ private:
     FileLoader loader_;
     // Destroyed before the reader, whose lines it indexes.
     IndexJob indexJob_;
-    // Wheel steps that wait for a line to be indexed, in their order.
-    std::deque<int> waitingWheel_;
-    // A go-to typed while the lines were indexed, beyond those indexed then.
-    QString goToDue_;
+    // What waits for the lines: for the loader's job, or for a line to be indexed.
+    Gate gate_;
     // Drops taken from the window system, waiting for the event loop to handle them in turn.
     DropQueue drops_;
     FileChooser chooseFile_;
-    // What came while the loader was busy and waits for it; a tick also waits for its line.
-    bool tickDue_ = false;
-    bool closeDue_ = false;
-    bool findDue_ = false; // asked for while the lines were read, copied or indexed
+    // The file that the loader's job reads, and for what.
+    struct PendingRead {
+        std::string path;
+        QString encoding;
+        bool forDrop = false;
+    };
+    std::optional<PendingRead> pendingRead_;
     QMenu* PopupMenu1;
     HideKey* hideKey_ = nullptr;
     QAction* hideItem_;

@@ -4,6 +4,7 @@
 #include "mappedfile.h"
 #include "reader.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -227,7 +228,8 @@ TEST_F(MappedGrowing, AWriterGetsTheFileAndTheIndexGoesOnOverTheCopy) {
         },
         path);
     ASSERT_TRUE(breakSignalled());
-    ASSERT_TRUE(list.copyOwnBytes());
+    std::atomic<bool> never{false};
+    ASSERT_TRUE(list.copyOwnBytes(never));
     list.letFileGo();
     ASSERT_TRUE(endedWell(other));
     expectGrowsInto(list, LineList::fromBytes(bytes));

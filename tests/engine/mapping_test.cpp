@@ -6,6 +6,7 @@
 #include "mappedfile.h"
 #include "reader.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -275,6 +276,17 @@ TEST_F(ShownFile, ABreakAnsweredTooLateLosesTheLines) {
     EXPECT_EQ(contentOf(path_), "PATCHED\n" + bytes_.substr(8));
 }
 
+// A copy stopped part way (the window closes meanwhile) keeps nothing, and the writer goes on.
+TEST_F(ShownFile, AStoppedCopyLosesTheLinesAndLetsTheFileGo) {
+    const pid_t other = runElsewhere([](const char* path) { (void)!truncate(path, 0); }, path_);
+    ASSERT_TRUE(breakSignalled());
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(reader_.copyForWriter(stop));
+    expectLinesLost(messageOf([&] { reader_.letFileGo(false); }));
+    ASSERT_TRUE(endedWell(other));
+    EXPECT_EQ(contentOf(path_), "");
+}
+
 // A large file is read on another thread, which takes the lease and then ends: the notice
 // that a program waits must still come, to the process.
 TEST_F(MappedFile, ALeaseTakenOnAnEndedThreadStillHearsTheWriter) {
@@ -284,7 +296,8 @@ TEST_F(MappedFile, ALeaseTakenOnAnEndedThreadStillHearsTheWriter) {
     ASSERT_TRUE(list.mapsFile());
     const pid_t other = runElsewhere([](const char* p) { (void)!truncate(p, 0); }, path);
     ASSERT_TRUE(breakSignalled());
-    EXPECT_TRUE(list.copyOwnBytes());
+    std::atomic<bool> never{false};
+    EXPECT_TRUE(list.copyOwnBytes(never));
     list.letFileGo();
     ASSERT_TRUE(endedWell(other));
     EXPECT_EQ(list.lineAt(0), "line");

@@ -22,8 +22,8 @@ QByteArray uriOf(const std::string& path) {
     return "file://" + QByteArray::fromStdString(path).toPercentEncoding("/");
 }
 
-// Drops the paths on the window as a file manager would, and lets the drop be handled.
-void drop(TFormQIRT& form, const std::vector<std::string>& paths) {
+// Drops the paths on the window as a file manager would; the event loop handles the drop.
+void offer(TFormQIRT& form, const std::vector<std::string>& paths) {
     QByteArray list;
     for (const auto& p : paths) {
         list += uriOf(p) + "\r\n";
@@ -37,7 +37,12 @@ void drop(TFormQIRT& form, const std::vector<std::string>& paths) {
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &dropped);
     QVERIFY(dropped.isAccepted());
-    QCoreApplication::processEvents();
+}
+
+// Drops the paths on the window, and lets the drop be handled.
+void drop(TFormQIRT& form, const std::vector<std::string>& paths) {
+    offer(form, paths);
+    QVERIFY(settled(form));
 }
 
 // How the names reach the window: dropped, pasted after a file manager's copy (as a URI list,
@@ -53,12 +58,12 @@ QByteArray uriList(const std::vector<std::string>& paths) {
 }
 
 // Copies data to the clipboard, as a file manager would, and presses Ctrl+V on the window.
-void paste(const TFormQIRT& form, const QString& format, const QByteArray& bytes) {
+void paste(TFormQIRT& form, const QString& format, const QByteArray& bytes) {
     auto* data = new QMimeData;
     data->setData(format, bytes);
     QGuiApplication::clipboard()->setMimeData(data);
     QTest::keyClick(form.trackBarP(), Qt::Key_V, Qt::ControlModifier);
-    QCoreApplication::processEvents();
+    QVERIFY(settled(form));
 }
 
 // Gives the window the names the way a user would, and lets them be handled.
@@ -81,7 +86,7 @@ void give(Way way, TFormQIRT& form, const std::vector<std::string>& paths) {
         form.setFileChooser([name = QFile::decodeName(QByteArray::fromStdString(paths[0]))](
                                 QWidget*) { return name; });
         QTest::keyClick(form.trackBarP(), Qt::Key_O, Qt::ControlModifier);
-        QCoreApplication::processEvents();
+        QVERIFY(settled(form));
         return;
     }
 }
@@ -108,6 +113,9 @@ private slots:
     void aCloseStopsTheIndex();
     void ctrlOWhileIndexingOpensTheChosenFile();
     void aDropBetweenTwoNamesIsHandledInFullThenTheOuterGoesOn();
+    void aConvertedBigFileIsReadWhileTheWindowAnswers();
+    void whatComesDuringAReadFollowsItInItsOrder();
+    void aCloseDuringAReadEndsAtOnce();
     void pastedTextOpensNothing();
     void aCancelledDialogChangesNothing();
     void theWheelDoesNotReachTheReaderWhileTheDialogIsOpen();
@@ -132,6 +140,76 @@ std::string bigFile(const WindowFixture& w) {
 
 QString bigLine(int i) {
     return QStringLiteral("big line ") + QString::number(i).rightJustified(54, QLatin1Char('0'));
+}
+
+QString wideLine(int i) {
+    return QStringLiteral("wide line ") + QString::number(i).rightJustified(20, QLatin1Char('0'));
+}
+
+// The same size in UTF-16 with its mark, which is converted as it is read: read whole, on
+// another thread. Lines of 32 characters, "wide line " and the line's number.
+std::string wideBigFile(const WindowFixture& w) {
+    QByteArray block;
+    for (int i = 0; i < 4096; ++i) {
+        const QString line = wideLine(i) + QStringLiteral("\r\n");
+        block.append(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
+    }
+    const std::string wide = w.file(QStringLiteral("wide.txt"), QByteArray("\xff\xfe") + block);
+    QFile f(QString::fromStdString(wide));
+    if (f.open(QIODevice::Append)) {
+        for (int i = 1; i < kBigBlocks; ++i) {
+            f.write(block);
+        }
+    }
+    return wide;
+}
+
+void DropTest::aConvertedBigFileIsReadWhileTheWindowAnswers() {
+    auto* timer = new ManualTimer;
+    WindowFixture w(timer);
+    drop(*w.form, {w.file(QStringLiteral("small.txt"), "old line\n")});
+    w.form->timerItem()->trigger();
+    w.form->WMDropFiles({wideBigFile(w)});
+    // Back at once, with the old line shown while the file is read.
+    QVERIFY(w.form->loading());
+    QCOMPARE(w.title(), QStringLiteral("old line"));
+    // Ticks that come meanwhile are held, and as one.
+    timer->tick();
+    timer->tick();
+    QCOMPARE(w.title(), QStringLiteral("old line"));
+    QVERIFY(settled(*w.form));
+    QVERIFY(w.boxes.empty());
+    QCOMPARE(w.form->reader().lines().count(), std::int64_t{4096} * kBigBlocks);
+    QCOMPARE(w.title(), wideLine(1));
+}
+
+void DropTest::whatComesDuringAReadFollowsItInItsOrder() {
+    WindowFixture w;
+    const std::string b = w.file(QStringLiteral("b.txt"), "b0\nb1\nb2\n");
+    drop(*w.form, {w.file(QStringLiteral("small.txt"), "old line\n")});
+    w.form->WMDropFiles({wideBigFile(w)});
+    QVERIFY(w.form->loading());
+    // A drop, and a wheel step after it: the step goes to the dropped file.
+    offer(*w.form, {b});
+    QVERIFY(hookWheel(*w.form, w.form->trackBarP(), -qirt::Reader::kNotch));
+    QVERIFY(settled(*w.form));
+    QVERIFY(w.boxes.empty());
+    QCOMPARE(w.title(), QStringLiteral("b1"));
+    QCOMPARE(w.form->trackBarP()->maximum(), 2);
+}
+
+void DropTest::aCloseDuringAReadEndsAtOnce() {
+    WindowFixture w;
+    drop(*w.form, {w.file(QStringLiteral("small.txt"), "old line\n")});
+    w.form->WMDropFiles({wideBigFile(w), w.file(QStringLiteral("c.txt"), "c0\n")});
+    QVERIFY(w.form->loading());
+    QVERIFY(w.form->close());
+    QVERIFY(!w.form->isVisible());
+    // Nothing waits for the read, and no name of the drop is taken after it.
+    QVERIFY(!w.form->loading());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.title(), QStringLiteral("old line"));
+    QVERIFY(w.boxes.empty());
 }
 
 void DropTest::aBigFileShowsItsFirstLineWhileItIsIndexed() {
@@ -199,14 +277,21 @@ void DropTest::aDropBetweenTwoNamesIsHandledInFullThenTheOuterGoesOn() {
     const std::string a = w.file(QStringLiteral("a.txt"), "a0\na1\na2\n");
     const std::string b = w.file(QStringLiteral("b.txt"), "b0\nb1\n");
     const std::string c = w.file(QStringLiteral("c.txt"), "c0\n");
-    QString nested;
-    // Comes in while the window handles the events that wait after the first name.
-    QTimer::singleShot(0, [&] {
-        drop(*w.form, {b});
-        nested = w.title();
+    const std::string fifo = w.dir.filePath(QStringLiteral("fifo")).toStdString();
+    QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+    // The nested drop's last name fails: what the bar shows then tells which names came before.
+    QString shownAtFailure;
+    w.form->errorDisplay().setShower([&](const QString&, const QString& text) {
+        w.boxes.push_back({{}, text});
+        shownAtFailure = w.title();
     });
+    // Comes in while the window handles the events that wait after the first name.
+    QTimer::singleShot(0, [&] { offer(*w.form, {b, fifo}); });
     w.form->WMDropFiles({a, c});
-    QCOMPARE(nested, QStringLiteral("b0"));
+    QVERIFY(settled(*w.form));
+    QCOMPARE(w.boxes.size(), std::size_t{1});
+    QCOMPARE(shownAtFailure, QStringLiteral("b0"));
+    // The outer drop went on with its next name afterwards.
     QCOMPARE(w.title(), QStringLiteral("c0"));
     QCOMPARE(w.form->trackBarP()->maximum(), 0);
 }

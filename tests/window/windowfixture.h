@@ -39,6 +39,16 @@ protected:
     bool restart(std::uint32_t) override { return true; }
 };
 
+// Lets the event loop run until no drop is under way and nothing is read or copied on another
+// thread; false, with a warning that says what the bar shows, when that does not come.
+inline bool settled(const TFormQIRT& form) {
+    if (QTest::qWaitFor([&form] { return !form.loading(); }, 60'000)) {
+        return true;
+    }
+    qWarning("still loading after a minute; the bar shows \"%s\"", qPrintable(form.bar()->text()));
+    return false;
+}
+
 // One shown window with its error boxes caught instead of shown, and a folder for files.
 struct WindowFixture {
     struct Box {
