@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace qirt::window {
 
@@ -45,8 +46,22 @@ void Gate::forget(Kind kind) {
 }
 
 void Gate::forgetLineWaits() {
-    std::erase_if(waiting_,
-                  [](const Waiting& w) { return w.ready && w.kind != Kind::tick && !w.ready(); });
+    // From the first of a kind that waits for a line, that kind's steps go: those behind it
+    // were to follow it.
+    std::vector<Kind> stopped;
+    std::erase_if(waiting_, [&stopped](const Waiting& w) {
+        if (!w.ready || w.kind == Kind::tick) {
+            return false;
+        }
+        if (std::find(stopped.begin(), stopped.end(), w.kind) != stopped.end()) {
+            return true;
+        }
+        if (!w.ready()) {
+            stopped.push_back(w.kind);
+            return true;
+        }
+        return false;
+    });
 }
 
 bool Gate::holds(Kind kind) const {
