@@ -1,6 +1,7 @@
 // Prints the encoding that qirt chooses for each file named, and how long the choice took:
 // the detector as a command, for comparing it with others on the same files.
 // Usage: detect FILE...   ->   one line a file: seconds, encoding, path
+#include "detection.h"
 #include "encoding.h"
 
 #include <chrono>

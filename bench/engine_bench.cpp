@@ -1,5 +1,6 @@
 // Load and step costs of the reading engine. The file to load comes from QIRT_BENCH_FILE;
 // without it a 256 MiB file of 40-byte lines is written to the temporary directory.
+#include "detection.h"
 #include "encoding.h"
 #include "linelist.h"
 #include "nullwindow.h"

@@ -4,6 +4,7 @@
 // (UTF-16 and UTF-32 with their marks, ISO-2022-JP) is told by a name that iconv converts from. The
 // bytes lie in a buffer of their own size, so that a read past them is caught by AddressSanitizer.
 #include "conversion.h"
+#include "detection.h"
 #include "encoding.h"
 #include "fuzzing.h"
 #include "linelist.h"

@@ -2,6 +2,7 @@
 // documentation and translations) in every encoding it is written in: each file must read
 // back as the text it was made from.
 #include "cjkcorpus.h"
+#include "detection.h"
 #include "encoding.h"
 #include "engineutil.h"
 #include "linelist.h"

@@ -3,6 +3,7 @@
 // corpus must still be read in the encoding of its clean copy; single-byte text and binary
 // data must never be taken for CJK or Unicode text.
 #include "cjkcorpus.h"
+#include "detection.h"
 #include "encoding.h"
 #include "engineutil.h"
 #include "linelist.h"

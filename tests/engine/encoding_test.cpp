@@ -1,4 +1,5 @@
 #include "candidates.h"
+#include "detection.h"
 #include "encoding.h"
 #include "engineutil.h"
 #include "linelist.h"

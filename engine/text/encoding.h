@@ -2,6 +2,7 @@
 
 #include "charboundary.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ struct Encoding {
     // The encoding a detector named, in the Windows form where one exists (Shift-JIS as CP932,
     // EUC-KR as CP949, Big5 as CP950); CP932 for a name this program cannot decode.
     static Encoding fromDetectorName(std::string_view name);
+    // The same, or nothing for no name or one that this program cannot read: every name that
+    // this program knows is here, once.
+    static std::optional<Encoding> named(std::string_view name);
 };
 
 // How much of a file's text the choice looks at, whatever the size of the file.
@@ -39,13 +43,6 @@ struct Tally {
     bool overwhelming() const noexcept { return bad == 0 || wide >= kGoodPerBad * bad; }
 };
 
-// Chooses the encoding of a file from the first bytes of its text: UTF-8 when they are
-// overwhelmingly UTF-8 (ASCII included, a byte-order mark allowed), otherwise what the detector
-// answers unless the bytes refute it or a double-byte encoding reads them more plausibly; a
-// single-byte code page when nothing reads them as text. The evidence is taken from the first
-// byte that is not ASCII on.
-Encoding detectEncoding(std::string_view text);
-
 // How cleanly bytes read as UTF-8; a character cut short at the very end counts as neither.
 // The tally stops early once the bytes have refuted UTF-8 often enough that no text that is
 // overwhelmingly UTF-8 begins so.
@@ -56,13 +53,6 @@ inline bool isUtf8(std::string_view bytes) noexcept {
 }
 // Where the first byte that is not ASCII stands in bytes, or their size when there is none.
 std::size_t firstNonAscii(std::string_view bytes) noexcept;
-
-// How much of the text the double-byte readings are weighed on: a thousand characters and
-// more, enough for any real text to show its language, and a bound on the cost.
-inline constexpr std::size_t kWeighedSample = std::size_t{4} << 10;
-// The part of text that the readings are weighed on: kWeighedSample bytes from the first byte
-// that is not ASCII, within the sample.
-std::string_view weighedWindow(std::string_view text) noexcept;
 
 // The length of the UTF-8 character at s[i], i < s.size(): 1 to 4 when it is whole and valid,
 // 0 when the bytes there are not UTF-8, -1 when a valid start is cut short by the end of s.

@@ -1,4 +1,5 @@
 #include "linelist.h"
+#include "detection.h"
 
 #include "conversion.h"
 #include "failure.h"
