@@ -3,6 +3,7 @@
 #include "detection.h"
 #include "encoding.h"
 #include "linelist.h"
+#include "loadfile.h"
 #include "nullwindow.h"
 #include "reader.h"
 #include "textdecoder.h"
@@ -64,7 +65,7 @@ void wheelOn(benchmark::State& state, const std::string& line) {
         writeFile("qirt-bench-line-" + std::to_string(line.size()) + ".txt", line.size(), line);
     NullWindow window;
     qirt::Reader reader(window);
-    reader.loadFile(path);
+    loadFile(reader, path);
     for (auto _ : state) {
         reader.wheelStep(-120);
         reader.wheelStep(120);
@@ -92,7 +93,7 @@ BENCHMARK(BM_WheelStep100MBLine);
 void BM_TickStepManyLines(benchmark::State& state) {
     NullWindow window;
     qirt::Reader reader(window);
-    reader.loadFile(benchFile());
+    loadFile(reader, benchFile());
     for (auto _ : state) {
         reader.tickStep(10);
         benchmark::DoNotOptimize(window.title);

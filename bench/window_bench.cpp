@@ -1,6 +1,7 @@
 // Steps at scale through the window's own path, offscreen: a wheel event into the window, the
 // hook, the engine, the decoding of the title and the bar's paint, each iteration complete.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/window_bench
+#include "loadfile.h"
 #include "tformqirt.h"
 #include "titlebar.h"
 
@@ -64,8 +65,8 @@ void BM_NotchOnLine20MillionOf1GiB(benchmark::State& state) {
     for (int i = 0; i < 1 << 14; ++i) {
         block += "line " + std::to_string(1000000000 + i) + std::string(24, 'x') + "\n";
     }
-    w.form->reader().loadFile(
-        writeFile(w.dir, "1GiB.txt", block, (std::size_t{1} << 30) / block.size()));
+    loadFile(w.form->reader(),
+             writeFile(w.dir, "1GiB.txt", block, (std::size_t{1} << 30) / block.size()));
     w.form->reader().setPosition(20000000);
     notchBackAndForth(state, *w.form);
 }
@@ -75,7 +76,7 @@ BENCHMARK(BM_NotchOnLine20MillionOf1GiB)->Unit(benchmark::kMicrosecond);
 // cppcheck-suppress constParameterCallback
 void BM_NotchOnA100MBLine(benchmark::State& state) {
     Window w;
-    w.form->reader().loadFile(writeFile(w.dir, "long.txt", "\xe3\x81\x82", 100000000 / 3));
+    loadFile(w.form->reader(), writeFile(w.dir, "long.txt", "\xe3\x81\x82", 100000000 / 3));
     notch(*w.form, -120);
     notchBackAndForth(state, *w.form);
 }
@@ -90,7 +91,7 @@ void BM_TickAtSpeed1(benchmark::State& state) {
         block +=
             i % 3 == 0 ? std::string(400, 'L') + "\n" : "short line " + std::to_string(i) + "\n";
     }
-    w.form->reader().loadFile(writeFile(w.dir, "mixed.txt", block, 100));
+    loadFile(w.form->reader(), writeFile(w.dir, "mixed.txt", block, 100));
     w.form->timerItem()->trigger();
     w.form->trackBarT()->setValue(1);
     for (auto _ : state) {

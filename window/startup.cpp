@@ -6,18 +6,18 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <memory>
 
 namespace qirt::window {
 
 int runWindow(const ErrorDisplay& errors, const std::function<TFormQIRT*()>& make) {
-    guarded(errors, [&] { FormQIRT = make(); });
-    if (FormQIRT == nullptr) {
+    std::unique_ptr<TFormQIRT> form;
+    guarded(errors, [&] { form.reset(make()); });
+    if (form == nullptr) {
         return EXIT_FAILURE;
     }
-    FormQIRT->show();
-    const int code = QApplication::exec();
-    delete FormQIRT;
-    return code;
+    form->show();
+    return QApplication::exec();
 }
 
 } // namespace qirt::window

@@ -33,8 +33,6 @@
 
 namespace qirt::window {
 
-TFormQIRT* FormQIRT = nullptr;
-
 namespace {
 
 constexpr int kInitialInterval = 1000;
@@ -101,6 +99,14 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
       ApplicationEvents1(new ApplicationEvents(
           this, [this](QObject* r, QEvent* e) { return ApplicationEvents1Message(r, e); })) {
     ui_->setupUi(this);
+    // Every connection of the window is made here, the layout's controls first. A slider's
+    // handler runs on each move by key or click and once when a drag ends: not on every
+    // value a drag passes, nor on a move by the reader.
+    connect(ui_->TrackBarP, &QSlider::actionTriggered, this, &TFormQIRT::TrackBarPChange);
+    connect(ui_->TrackBarP, &QSlider::sliderReleased, this, &TFormQIRT::TrackBarPChange);
+    connect(ui_->TrackBarT, &QSlider::actionTriggered, this, &TFormQIRT::TrackBarTChange);
+    connect(ui_->TrackBarT, &QSlider::sliderReleased, this, &TFormQIRT::TrackBarTChange);
+    connect(ui_->Timer, &QAction::triggered, this, &TFormQIRT::TimerClick);
     reader_.outerWidthChanged(outerWidth());
     // Its number is part of what is said after a move by its keys.
     ui_->TrackBarP->keepValueUnsaid(&announcer_);
@@ -176,9 +182,6 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
 
 TFormQIRT::~TFormQIRT() {
     qApp->removeEventFilter(ApplicationEvents1);
-    if (FormQIRT == this) {
-        FormQIRT = nullptr;
-    }
 }
 
 TitleBar* TFormQIRT::bar() const {

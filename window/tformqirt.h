@@ -53,7 +53,6 @@ public:
     TFormQIRT& operator=(TFormQIRT&&) = delete;
 
     qirt::Reader& reader() { return reader_; }
-    FileLoader& loader() { return loader_; }
     ErrorDisplay& errorDisplay() { return errors_; }
     TitleBar* bar() const;
     QSlider* trackBarP() const;
@@ -246,8 +245,5 @@ private:
     IntervalTimer* Timer1;
     ApplicationEvents* ApplicationEvents1;
 };
-
-// The one window of the run.
-extern TFormQIRT* FormQIRT;
 
 } // namespace qirt::window

@@ -2,6 +2,7 @@
 
 #include "frameedges.h"
 #include "plaintext.h"
+#include "readingrules.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -69,7 +70,8 @@ void TitleBar::setTitle(std::string_view bytes, const qirt::Encoding& encoding) 
 }
 
 std::size_t TitleBar::decodeLimit() const {
-    return static_cast<std::size_t>(std::max(width(), 800)) * kBytesPerPixel;
+    return static_cast<std::size_t>(std::max(width(), qirt::rules::kInitialOuterWidth)) *
+           kBytesPerPixel;
 }
 
 void TitleBar::decode() {

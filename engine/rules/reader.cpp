@@ -138,9 +138,8 @@ std::int64_t Reader::lengthShown() const {
 }
 
 bool Reader::scrolls(std::int64_t len) const {
-    // Scrolling stops once the rest is 10 bytes short of the capacity, not once it fits.
     const std::int64_t capacity = captionCapacity();
-    return len > capacity && CharOffset < len && len - CharOffset + 10 > capacity;
+    return len > capacity && CharOffset < len && len - CharOffset + rules::kScrollSlack > capacity;
 }
 
 std::string_view Reader::view(std::string_view trimmedLine) const {
@@ -179,7 +178,8 @@ bool Reader::wheelStep(int delta) {
     const std::string_view line = trimmed(Lines.lineAt(position()));
     std::string_view title;
     if (scrolls(static_cast<std::int64_t>(line.size()))) {
-        CharOffset = Lines.encoding().boundary.align(line, CharOffset - delta / 10);
+        CharOffset = Lines.encoding().boundary.align(
+            line, CharOffset - delta / rules::kDeltaPerSidewaysByte);
         if (CharOffset >= 1) {
             title = view(line);
         } else {
@@ -200,7 +200,7 @@ void Reader::tickStep(int speed) {
     }
     const std::string_view line = trimmed(Lines.lineAt(position()));
     if (scrolls(static_cast<std::int64_t>(line.size()))) {
-        CharOffset = Lines.encoding().boundary.align(line, CharOffset + 4);
+        CharOffset = Lines.encoding().boundary.align(line, CharOffset + rules::kTickSidewaysBytes);
         const std::string_view title = view(line);
         setInterval(stepInterval(speed));
         show(title, Title::Cause::tickOnSameLine);

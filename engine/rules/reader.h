@@ -3,6 +3,7 @@
 #include "finder.h"
 #include "linelist.h"
 #include "positionslider.h"
+#include "readingrules.h"
 #include "windowport.h"
 
 #include <atomic>
@@ -26,18 +27,16 @@ public:
     int max() const noexcept { return slider_.max(); }
     // The sideways offset into the current line, in bytes from 1; 0 while it shows whole.
     std::int64_t charOffset() const noexcept { return CharOffset; }
-    // How many bytes the bar is taken to hold: the outer width / 6.
-    std::int64_t captionCapacity() const noexcept { return outerWidth_ / 6; }
+    // How many bytes the bar is taken to hold, from the outer width.
+    std::int64_t captionCapacity() const noexcept { return outerWidth_ / rules::kPixelsPerByte; }
     // The window's outer width in pixels, as resizing or maximising has left it; 800 until
     // told.
     void outerWidthChanged(int width) noexcept { outerWidth_ = width; }
 
     // The window was shown: start the sideways offset afresh.
     void formShow() noexcept { CharOffset = 0; }
-    // Loads one dropped file and shows its first line. An empty file fails with
-    // Failure::indexOutOfRange(0) and changes nothing.
-    void loadFile(const std::string& path) { loadLines(LineList::read(path)); }
-    // The same for lines already read: they replace the current ones and line 0 shows.
+    // Lines read from a dropped file replace the current ones, and line 0 shows. An empty
+    // file fails with Failure::indexOutOfRange(0) and changes nothing.
     void loadLines(LineList fresh);
     // Runs work, on another thread if it likes, and returns when it has ended.
     using Runner = std::function<void(const std::function<void()>& work)>;
@@ -93,7 +92,7 @@ public:
     void readAs(const std::optional<Encoding>& chosen);
 
     // The wheel delta of one notch of a standard mouse wheel.
-    static constexpr int kNotch = 120;
+    static constexpr int kNotch = rules::kNotch;
 
     // One mouse-wheel message (delta > 0: turned away from the user). False, with nothing
     // done, while no line is loaded; nothing done either while the step waits (wheelWaits()).
@@ -149,7 +148,7 @@ private:
         std::int64_t charOffset = 0;
     };
     std::optional<Reached> reached_;
-    int outerWidth_ = 800;
+    int outerWidth_ = rules::kInitialOuterWidth;
     std::string decimalSeparator_ = ".";
 };
 

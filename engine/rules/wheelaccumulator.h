@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reader.h"
+#include "readingrules.h"
 
 #include <optional>
 
@@ -26,7 +26,7 @@ public:
     }
 
 private:
-    static constexpr int kNotch = Reader::kNotch;
+    static constexpr int kNotch = rules::kNotch;
     int pending_ = 0;
 };
 

@@ -29,17 +29,18 @@ public:
     static CharBoundary gb18030() noexcept { return CharBoundary(Family::Gb18030); }
 
     Family family() const noexcept { return family_; }
-    // Whether double-byte handling is on: a code page with a non-empty lead-byte set.
-    bool doubleByteHandling() const noexcept { return family_ == Family::DoubleByte; }
     bool isLeadByte(std::uint8_t b) const noexcept { return lead_[b]; }
 
-    // Whether the byte at position i of s is the second byte of a double-byte character:
+    // Positions count from 1, as the sideways offset does (isTrail, align); an index counts
+    // from 0, as a string's does (charLength).
+
+    // Whether the byte at position i (from 1) of s is the second byte of a double-byte character:
     // the lead bytes right before it, counted back to the first byte that is not one, are odd.
     // False outside double-byte code pages.
     bool isTrail(std::string_view s, std::int64_t i) const noexcept;
 
-    // The first position at or after offset where a character begins. Offsets below 1 or past
-    // the end are left as they are.
+    // The first position (from 1) at or after offset where a character begins. Offsets below 1 or
+    // past the end are left as they are.
     std::int64_t align(std::string_view s, std::int64_t offset) const noexcept;
 
     // How many bytes the character that starts at index k (from 0) of s seems to take, at

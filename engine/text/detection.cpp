@@ -53,7 +53,7 @@ Encoding detectEncoding(std::string_view text) {
     // made of.
     const bool answerIsSingleByte =
         answer && answer->boundary.family() == CharBoundary::Family::SingleByte;
-    const std::string_view head = evidence.substr(0, std::min(evidence.size(), kWeighedSample));
+    const std::string_view head = weighedWindow(sample);
     // A double-byte answer is one of the candidates, and is read with them.
     bool answerReads = answerIsSingleByte && readAs(*answer, head).tally.overwhelming();
     std::optional<Encoding> best;

@@ -41,13 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CharBoundary, SingleByteHasNoTrailBytes) {
     const CharBoundary none = CharBoundary::singleByte();
-    EXPECT_FALSE(none.doubleByteHandling());
+    EXPECT_NE(none.family(), CharBoundary::Family::DoubleByte);
     EXPECT_FALSE(none.isTrail("\x82\xa0", 2));
 }
 
 TEST(CharBoundary, LeadSetIsTheUnionOfRanges) {
     const CharBoundary sjis = CharBoundary::shiftJis();
-    EXPECT_TRUE(sjis.doubleByteHandling());
+    EXPECT_EQ(sjis.family(), CharBoundary::Family::DoubleByte);
     for (int b = 0; b < 256; ++b) {
         const bool lead = (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc);
         EXPECT_EQ(sjis.isLeadByte(static_cast<std::uint8_t>(b)), lead) << b;

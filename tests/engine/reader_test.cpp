@@ -1,6 +1,7 @@
 #include "engineutil.h"
 #include "failure.h"
 #include "fakewindow.h"
+#include "loadfile.h"
 #include "reader.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
     }
     // Loads the lines and forgets the calls that loading made.
     void load(const std::vector<std::string>& lines) {
-        reader.loadFile(file(lines));
+        loadFile(reader, file(lines));
         window.calls.clear();
     }
     // The title after each of n steps.
@@ -91,7 +92,7 @@ TEST_F(ReaderTest, TrackBarPChangeShowsTheLineAsStoredAndItsNumber) {
 }
 
 TEST_F(ReaderTest, FirstLoadShowsLineZeroAndLeavesLabelPEmpty) {
-    reader.loadFile(file({"one", "two", "three"}));
+    loadFile(reader, file({"one", "two", "three"}));
     EXPECT_EQ(window.calls, (Calls{"title one", "max 2"}));
     EXPECT_EQ(reader.position(), 0);
     EXPECT_EQ(reader.max(), 2);
@@ -101,7 +102,7 @@ TEST_F(ReaderTest, LoadingAShorterFileGoesToLineZeroFirst) {
     load(std::vector<std::string>(10, "old"));
     reader.setPosition(5);
     window.calls.clear();
-    reader.loadFile(file({"a", "b", "c"}));
+    loadFile(reader, file({"a", "b", "c"}));
     EXPECT_EQ(window.calls, (Calls{"thumb 0", "title a", "labelP 1行目", "title a", "max 2"}));
 }
 
@@ -110,7 +111,7 @@ TEST_F(ReaderTest, EmptyFileFailsAndKeepsEverything) {
     reader.trackBarPMoved(1);
     window.calls.clear();
     for (const std::string& bytes : {std::string(), std::string("\0abc", 4)}) {
-        EXPECT_EQ(messageOf([&] { reader.loadFile(fileOfBytes(bytes)); }),
+        EXPECT_EQ(messageOf([&] { loadFile(reader, fileOfBytes(bytes)); }),
                   "リストのインデックスが範囲を超えています (0)");
     }
     EXPECT_TRUE(window.calls.empty());
@@ -124,7 +125,7 @@ TEST_F(ReaderTest, EmptyFileFailsAndKeepsEverything) {
 TEST_F(ReaderTest, UnopenableFileChangesNothing) {
     load({"kept", "too"});
     const std::string missing = (dir_ / "missing.txt").string();
-    EXPECT_EQ(messageOf([&] { reader.loadFile(missing); }),
+    EXPECT_EQ(messageOf([&] { loadFile(reader, missing); }),
               "ファイル " + missing + " は開けません");
     EXPECT_TRUE(window.calls.empty());
     EXPECT_EQ(reader.lines().lineAt(0), "kept");
@@ -388,7 +389,7 @@ TEST_F(ReaderTest, OffsetCarriesOverASliderMove) {
 TEST_F(ReaderTest, OffsetCarriesOverALoad) {
     load({longLine()});
     wheel(-120, 2);
-    reader.loadFile(file({longLine()}));
+    loadFile(reader, file({longLine()}));
     EXPECT_EQ(reader.charOffset(), 24);
     reader.formShow();
     EXPECT_EQ(reader.charOffset(), 0);
@@ -561,7 +562,7 @@ TEST_F(ReadAsTest, ANewFileIsReadInItsOwnEncodingAgain) {
 }
 
 TEST_F(ReadAsTest, TextConvertedAsItLoadedStaysAsItIs) {
-    reader.loadFile(fileOfBytes("\xFF\xFE" + convert("一行目\r\n", "UTF-16LE")));
+    loadFile(reader, fileOfBytes("\xFF\xFE" + convert("一行目\r\n", "UTF-16LE")));
     window.calls.clear();
     reader.readAs(named("CP932"));
     EXPECT_EQ(reader.lines().encoding().name, "UTF-8");

@@ -3,6 +3,7 @@
 // checked with Orca itself, end to end: offscreen, Qt sends no accessibility events.)
 #include "encodingmenu.h"
 #include "intervaltimer.h"
+#include "loadfile.h"
 #include "tformqirt.h"
 #include "windowfixture.h"
 
@@ -42,8 +43,8 @@ void AccessibilityTest::everyControlHasAName() {
 
 void AccessibilityTest::theFocusedSliderCarriesEachNewLine() {
     WindowFixture w;
-    w.form->reader().loadFile(
-        w.file(QStringLiteral("three.txt"), "one\ntwo\n" + QByteArray(300, 'x')));
+    loadFile(w.form->reader(),
+             w.file(QStringLiteral("three.txt"), "one\ntwo\n" + QByteArray(300, 'x')));
     QCOMPARE(description(w.form->trackBarP()), QStringLiteral("one"));
     sendWheel(w.form->bar(), -120);
     QCOMPARE(description(w.form->trackBarP()), QStringLiteral("two"));
@@ -54,7 +55,7 @@ void AccessibilityTest::theFocusedSliderCarriesEachNewLine() {
 
 void AccessibilityTest::keysTellTheLineNumberWithTheLine() {
     WindowFixture w;
-    w.form->reader().loadFile(w.file(QStringLiteral("three.txt"), "one\ntwo\nthree\n"));
+    loadFile(w.form->reader(), w.file(QStringLiteral("three.txt"), "one\ntwo\nthree\n"));
     QTest::keyClick(w.form->trackBarP(), Qt::Key_End);
     QCOMPARE(description(w.form->trackBarP()), QStringLiteral("3行目 three"));
     // A wheel step afterwards tells the line alone again.
@@ -66,7 +67,7 @@ void AccessibilityTest::autoAdvanceTellsLinesNotSidewaysViews() {
     auto* timer = new ManualTimer;
     WindowFixture w(timer);
     const QByteArray longLine(300, 'y');
-    w.form->reader().loadFile(w.file(QStringLiteral("auto.txt"), "short\n" + longLine + "\n"));
+    loadFile(w.form->reader(), w.file(QStringLiteral("auto.txt"), "short\n" + longLine + "\n"));
     w.form->timerItem()->trigger();
     timer->tick();
     QCOMPARE(w.title(), QString::fromLatin1(longLine));
@@ -78,8 +79,8 @@ void AccessibilityTest::autoAdvanceTellsLinesNotSidewaysViews() {
 
 void AccessibilityTest::anEncodingChosenTellsTheLineAgainWithItsNumber() {
     WindowFixture w;
-    w.form->reader().loadFile(
-        w.file(QStringLiteral("sjis.txt"), shiftJis(QStringLiteral("一行目\r\n二行目\r\n"))));
+    loadFile(w.form->reader(),
+             w.file(QStringLiteral("sjis.txt"), shiftJis(QStringLiteral("一行目\r\n二行目\r\n"))));
     w.form->encodingMenu()->item(QStringLiteral("CP932"))->trigger();
     QCOMPARE(description(w.form->trackBarP()), QStringLiteral("1行目 一行目"));
 }

@@ -2,6 +2,7 @@
 // way the portal's key is had (against a fake portal on a private bus), and the line shown
 // only under the pointer.
 #include "hidekey.h"
+#include "loadfile.h"
 #include "portalshortcut.h"
 #include "windowfixture.h"
 
@@ -200,7 +201,7 @@ void HideKeyTest::keyHidesAndShowsWhereItWasWithAutoAdvanceResting() {
     w.form->setHideKey(key);
     QVERIFY(w.form->hideItem()->isEnabled());
     QCOMPARE(w.form->hideItem()->text(), QStringLiteral("隠す\tCtrl+Alt+Shift+H"));
-    w.form->reader().loadFile(w.file("t.txt", threeLines()));
+    loadFile(w.form->reader(), w.file("t.txt", threeLines()));
     w.form->timerItem()->trigger();
     w.form->Timer1Timer();
     QCOMPARE(w.title(), QStringLiteral("two"));
@@ -247,7 +248,7 @@ void HideKeyTest::withoutAKeyHidingIsNotOfferedAndEscMinimises() {
 void HideKeyTest::lineShowsOnlyUnderThePointerWhenAsked() {
     WindowFixture w(new ManualTimer);
     QVERIFY(!w.form->pointerOnlyItem()->isChecked());
-    w.form->reader().loadFile(w.file("t.txt", threeLines()));
+    loadFile(w.form->reader(), w.file("t.txt", threeLines()));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(w.form.get(), &leave);
     QVERIFY(w.form->bar()->textShown());

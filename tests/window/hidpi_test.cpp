@@ -1,6 +1,7 @@
 // The window at a scale factor of 2 (run with QT_SCALE_FACTOR=2): everything is drawn at twice
 // the pixels, while the reader still counts the window's width in logical pixels.
 #include "appicon.h"
+#include "loadfile.h"
 #include "tformqirt.h"
 #include "titlebar.h"
 #include "windowfixture.h"
@@ -29,7 +30,7 @@ void HiDpiTest::initTestCase() {
 void HiDpiTest::everythingIsDrawnAtTwiceThePixels() {
     WindowFixture w;
     w.form->resize(800, 80);
-    w.form->reader().loadFile(w.file(QStringLiteral("a.txt"), "a line\nanother\n"));
+    loadFile(w.form->reader(), w.file(QStringLiteral("a.txt"), "a line\nanother\n"));
     QCOMPARE(w.form->devicePixelRatio(), 2.0);
     const QImage painted = w.form->grab().toImage();
     QCOMPARE(painted.size(), QSize(1600, 160));
@@ -41,7 +42,7 @@ void HiDpiTest::everythingIsDrawnAtTwiceThePixels() {
     QCOMPARE(w.form->bar()->height(), TitleBar::kHeight);
     // The text is drawn scaled too: a 12-pixel font whose "Hg" spans more than 12 device pixels
     // from the top of the H to the foot of the g.
-    w.form->reader().loadFile(w.file(QStringLiteral("hg.txt"), "Hg\n"));
+    loadFile(w.form->reader(), w.file(QStringLiteral("hg.txt"), "Hg\n"));
     const QImage bar = w.form->bar()->grab().toImage();
     const QRgb background = bar.pixel(2 * 24, 0);
     int top = -1;
@@ -68,7 +69,7 @@ void HiDpiTest::theCaptionCapacityCountsLogicalPixels() {
 void HiDpiTest::aNotchOnShiftJisStillKeepsCharactersWhole() {
     WindowFixture w;
     const QString novel = novelOpening();
-    w.form->reader().loadFile(w.file(QStringLiteral("neko.txt"), shiftJis(novel + "\r\n")));
+    loadFile(w.form->reader(), w.file(QStringLiteral("neko.txt"), shiftJis(novel + "\r\n")));
     QVERIFY(hookWheel(*w.form, w.form->bar(), -120));
     QCOMPARE(w.form->reader().charOffset(), 13);
     QCOMPARE(w.title(), novel.mid(6));

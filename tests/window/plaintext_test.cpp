@@ -2,6 +2,7 @@
 // shows: in the bar, in its accessible name and in the error box. Each row is checked in what
 // is painted, not only in a widget's property.
 #include "errordisplay.h"
+#include "loadfile.h"
 #include "plaintext.h"
 #include "tformqirt.h"
 #include "titlebar.h"
@@ -66,8 +67,8 @@ private slots:
 
 void PlainTextTest::aByteOrderMarkShowsNothing() {
     WindowFixture w;
-    w.form->reader().loadFile(w.file(QStringLiteral("bom.txt"), "\xEF\xBB\xBF"
-                                                                "first\nsecond\n"));
+    loadFile(w.form->reader(), w.file(QStringLiteral("bom.txt"), "\xEF\xBB\xBF"
+                                                                 "first\nsecond\n"));
     // The three bytes stay in the line and count in its length; nothing shows for them.
     QCOMPARE(w.form->reader().lines().lineAt(0).size(), std::size_t{8});
     QCOMPARE(w.form->bar()->text(), QStringLiteral("first"));
@@ -108,7 +109,7 @@ void PlainTextTest::shownLiterally() {
     WindowFixture w;
 
     if (!alone.isNull()) {
-        w.form->reader().loadFile(w.file(QStringLiteral("line.txt"), text.toUtf8() + "\n"));
+        loadFile(w.form->reader(), w.file(QStringLiteral("line.txt"), text.toUtf8() + "\n"));
         TitleBar* bar = w.form->bar();
         QCOMPARE(bar->text(), alone);
         QCOMPARE(accessibleName(bar), alone);

@@ -2,6 +2,7 @@
 #include "errortext.h"
 #include "failure.h"
 #include "intervaltimer.h"
+#include "loadfile.h"
 #include "startup.h"
 #include "tformqirt.h"
 #include "titlebar.h"
@@ -107,7 +108,7 @@ void TFormQIRTTest::wheelStepsTheReaderAndIsConsumed() {
     for (int i = 0; i < 50; ++i) {
         bytes += "line " + QByteArray::number(i) + "\r\n";
     }
-    w.form->reader().loadFile(w.file("fifty.txt", bytes));
+    loadFile(w.form->reader(), w.file("fifty.txt", bytes));
     QSlider* slider = w.form->trackBarP();
     // The slider has the focus and would move by itself if the event reached it.
     sendWheel(slider, -120);
@@ -127,7 +128,7 @@ void TFormQIRTTest::wheelIsLeftAloneWhileNothingIsLoaded() {
 
 void TFormQIRTTest::wheelIsLeftAloneForHorizontalAndWhileAMenuIsOpen() {
     WindowFixture w;
-    w.form->reader().loadFile(w.file("two.txt", "a\nb\n"));
+    loadFile(w.form->reader(), w.file("two.txt", "a\nb\n"));
     QVERIFY(!hookWheel(*w.form, w.form->bar(), 0, -120)); // sideways
     w.form->popupMenu()->popup(QPoint(200, 200));
     QVERIFY(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
@@ -155,7 +156,7 @@ void TFormQIRTTest::wheelAccumulation() {
     QFETCH(QList<int>, deltas);
     QFETCH(int, line);
     WindowFixture w;
-    w.form->reader().loadFile(w.file("ten.txt", "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n"));
+    loadFile(w.form->reader(), w.file("ten.txt", "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n"));
     for (const int dy : deltas) {
         sendWheel(w.form->bar(), dy);
     }
@@ -165,7 +166,7 @@ void TFormQIRTTest::wheelAccumulation() {
 
 void TFormQIRTTest::userMovementOfTheSliderShowsTheLine() {
     WindowFixture w;
-    w.form->reader().loadFile(w.file("ten.txt", "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n"));
+    loadFile(w.form->reader(), w.file("ten.txt", "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n"));
     QSlider* slider = w.form->trackBarP();
     QTest::keyClick(slider, Qt::Key_Right);
     QCOMPARE(w.title(), QStringLiteral("1"));
@@ -187,7 +188,7 @@ void TFormQIRTTest::userMovementOfTheSliderShowsTheLine() {
 void TFormQIRTTest::sliderReleaseWithoutAChangeStillShowsTheLine() {
     WindowFixture w;
     const QByteArray longLine(200, 'x');
-    w.form->reader().loadFile(w.file("long.txt", "short\n" + longLine + "\n"));
+    loadFile(w.form->reader(), w.file("long.txt", "short\n" + longLine + "\n"));
     sendWheel(w.form->bar(), -120);
     sendWheel(w.form->bar(), -120); // the long line, from byte 12
     QCOMPARE(w.title().size(), 189);
@@ -254,7 +255,7 @@ void TFormQIRTTest::boxText() {
 
 void TFormQIRTTest::failuresShowInABoxCaptionedWithTheApplicationTitle() {
     WindowFixture w;
-    w.form->reader().loadFile(w.file("one.txt", "some line\n"));
+    loadFile(w.form->reader(), w.file("one.txt", "some line\n"));
     w.form->WMDropFiles({w.file("empty.txt", "")});
     QCOMPARE(w.boxes.size(), std::size_t{1});
     QCOMPARE(w.boxes[0].caption, QStringLiteral("qirt"));
@@ -281,18 +282,19 @@ void TFormQIRTTest::startupFailureEndsTheRunWithAFailureCode() {
     const int code = runWindow(errors, []() -> TFormQIRT* { throw qirt::Failure::noTimer(); });
     QCOMPARE(code, 1);
     QCOMPARE(shown, QStringList{QStringLiteral("タイマーを取得できません.")});
-    QCOMPARE(FormQIRT, nullptr);
 }
 
 void TFormQIRTTest::closingEndsTheRunWithCodeZero() {
     ErrorDisplay errors(QStringLiteral("qirt"));
-    const int code = runWindow(errors, [] {
+    QPointer<TFormQIRT> window;
+    const int code = runWindow(errors, [&window] {
         auto* form = new TFormQIRT(QStringLiteral("qirt"));
         QTimer::singleShot(0, form, &QWidget::close);
+        window = form;
         return form;
     });
     QCOMPARE(code, 0);
-    QCOMPARE(FormQIRT, nullptr);
+    QVERIFY(window.isNull()); // the run's end destroys the window
 }
 
 void TFormQIRTTest::applicationTitle_data() {

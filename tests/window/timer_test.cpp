@@ -1,4 +1,5 @@
 #include "intervaltimer.h"
+#include "loadfile.h"
 #include "tformqirt.h"
 #include "windowfixture.h"
 
@@ -60,7 +61,7 @@ void TimerTest::firstChoiceShowsTheControlsWithoutARestart() {
 
 void TimerTest::choosingAgainHidesThemAndChangesNothingElse() {
     WindowFixture w;
-    w.form->reader().loadFile(w.file("t.txt", threeLinesWithALongOne()));
+    loadFile(w.form->reader(), w.file("t.txt", threeLinesWithALongOne()));
     w.form->timerItem()->trigger();
     w.form->Timer1Timer();
     w.form->Timer1Timer(); // the long line, from byte 4
@@ -80,7 +81,7 @@ void TimerTest::choosingAgainHidesThemAndChangesNothingElse() {
 
 void TimerTest::speedChangeRestartsOnlyWhenTheStepIntervalIsInForce() {
     WindowFixture w;
-    w.form->reader().loadFile(w.file("t.txt", threeLinesWithALongOne()));
+    loadFile(w.form->reader(), w.file("t.txt", threeLinesWithALongOne()));
     w.form->timerItem()->trigger();
     w.form->Timer1Timer(); // a line move: the line interval, 1000 ms
     int countdown = w.form->timer()->countdowns();
@@ -116,7 +117,7 @@ void TimerTest::ticksWhileOffOrWithNoLinesChangeNothing() {
     QCOMPARE(w.title(), QString());
 
     w.form->timerItem()->trigger(); // off
-    w.form->reader().loadFile(w.file("t.txt", threeLinesWithALongOne()));
+    loadFile(w.form->reader(), w.file("t.txt", threeLinesWithALongOne()));
     w.form->Timer1Timer();
     QCOMPARE(w.title(), QStringLiteral("short"));
     QCOMPARE(w.form->reader().position(), 0);
@@ -126,7 +127,7 @@ void TimerTest::ticksWhileOffOrWithNoLinesChangeNothing() {
 
 void TimerTest::ticksStepThroughTheText() {
     WindowFixture w;
-    w.form->reader().loadFile(w.file("t.txt", threeLinesWithALongOne()));
+    loadFile(w.form->reader(), w.file("t.txt", threeLinesWithALongOne()));
     w.form->timerItem()->trigger();
     QStringList titles;
     for (int i = 0; i < 22; ++i) {
@@ -145,7 +146,7 @@ void TimerTest::ticksStepThroughTheText() {
 
 void TimerTest::switchingOffAndOnGoesOnFromTheSameOffset() {
     WindowFixture w;
-    w.form->reader().loadFile(w.file("t.txt", threeLinesWithALongOne()));
+    loadFile(w.form->reader(), w.file("t.txt", threeLinesWithALongOne()));
     w.form->timerItem()->trigger();
     for (int i = 0; i < 4; ++i) {
         w.form->Timer1Timer(); // the long line, then from bytes 4, 8 and 12
@@ -205,7 +206,7 @@ void TimerTest::speedLabelFollowsTheLocale() {
 void TimerTest::ticksArriveOnTheirOwn() {
     // The one test that waits: the real timer drives the text at 0.1 seconds a line.
     WindowFixture w;
-    w.form->reader().loadFile(w.file("abc.txt", "a\nb\nc\n"));
+    loadFile(w.form->reader(), w.file("abc.txt", "a\nb\nc\n"));
     w.form->timerItem()->trigger();
     QTest::keyClick(w.form->trackBarT(), Qt::Key_Home);
     QVERIFY(QTest::qWaitFor([&] { return w.title() == "b"; }, 3000));
