@@ -40,4 +40,10 @@ std::unique_ptr<QMessageBox> ErrorDisplay::box(const QString& caption, const QSt
     return box;
 }
 
+void logReason(const qirt::Failure& failure) {
+    if (!failure.reason().empty()) {
+        qWarning("%s: %s", failure.message().c_str(), failure.reason().c_str());
+    }
+}
+
 } // namespace qirt::window

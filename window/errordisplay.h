@@ -1,5 +1,7 @@
 #pragma once
 
+#include "failure.h"
+
 #include <QString>
 
 #include <functional>
@@ -36,12 +38,19 @@ private:
     Shower shower_;
 };
 
+// Writes why a failure came, where it is known, to the error output: for a bug report.
+void logReason(const qirt::Failure& failure);
+
 // Runs body, and hands any failure that leaves it to the error display. Every entry from Qt
 // into the program's code goes through here: no exception may unwind through Qt's frames.
 template <class Body> void guarded(const ErrorDisplay& display, Body&& body) noexcept {
     try {
         try {
             body();
+        } catch (const qirt::Failure& failure) {
+            // The box says what the user may do; why it came goes to the error output.
+            logReason(failure);
+            display.show(failure.what());
         } catch (const std::exception& e) {
             display.show(e.what());
         } catch (...) {

@@ -313,8 +313,14 @@ namespace {
 // Non-blocking, so that a FIFO with no writer cannot hang the open.
 FileDescriptor openRegular(const std::string& path, struct stat& st) {
     FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        throw Failure::cannotOpen(path);
+    if (fd.get() < 0) {
+        throw Failure::cannotOpen(path, "open", errno);
+    }
+    if (fstat(fd.get(), &st) != 0) {
+        throw Failure::cannotOpen(path, "fstat", errno);
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) {
+        throw Failure::cannotOpen(path, "not a regular file");
     }
     return fd;
 }
@@ -372,14 +378,14 @@ LineList LineList::begin(const std::string& path, int leaseSignal, std::int64_t 
         }
         // A copy larger than the memory to be had would end in swap or in the kernel's hands.
         if (sizeOf(st) / 2 > memoryForIndex()) {
-            throw Failure::cannotOpen(path);
+            throw Failure::cannotOpen(path, "larger than the memory available for a copy");
         }
         // Named, for the message of a loss that may come while it is indexed.
         LineList list{FileBytes(ByteBuffer(static_cast<std::size_t>(sizeOf(st))), path)};
         list.beginGrowth(std::move(fd), sizeOf(st), path, maxLines, step, indexMemory);
         return list;
     } catch (const std::bad_alloc&) {
-        throw Failure::cannotOpen(path);
+        throw Failure::cannotOpen(path, "no memory");
     }
 }
 
@@ -413,7 +419,7 @@ void LineList::beginGrowth(FileDescriptor fd, std::uint64_t size, const std::str
            (growth.ready.load(std::memory_order_relaxed) < 1 || growth.split < kEncodingSample)) {
     }
     if (takeIndexed() == Index::stopped) {
-        throw Failure::cannotOpen(path);
+        throw Failure::cannotOpen(path, "its first lines could not be indexed");
     }
     if (mapsFile() && !whole_) {
         startSecondHalf();
@@ -632,13 +638,16 @@ LineList LineList::readConverted(int fd, const std::string& encoding, const std:
     try {
         std::string bytes;
         LineList list;
-        if (!readToEnd(fd, bytes) || !split(utf8Of(bytes, encoding), maxLines, list)) {
-            throw Failure::cannotOpen(path);
+        if (!readToEnd(fd, bytes)) {
+            throw Failure::cannotOpen(path, "read", errno);
+        }
+        if (!split(utf8Of(bytes, encoding), maxLines, list)) {
+            throw Failure::cannotOpen(path, "more lines than the position slider counts");
         }
         list.convertedFrom_ = encoding;
         return list;
     } catch (const std::bad_alloc&) {
-        throw Failure::cannotOpen(path);
+        throw Failure::cannotOpen(path, "no memory");
     }
 }
 
@@ -699,14 +708,17 @@ LineList LineList::readBytes(int fd, std::uint64_t size, const std::string& path
             // Files under /proc report no size and still have content: read them to the end.
             std::string bytes;
             LineList list;
-            if (!readToEnd(fd, bytes) || !split(bytes, maxLines, list)) {
-                throw Failure::cannotOpen(path);
+            if (!readToEnd(fd, bytes)) {
+                throw Failure::cannotOpen(path, "read", errno);
+            }
+            if (!split(bytes, maxLines, list)) {
+                throw Failure::cannotOpen(path, "more lines than the position slider counts");
             }
             return list;
         }
         return readSized(fd, size, path, maxLines);
     } catch (const std::bad_alloc&) {
-        throw Failure::cannotOpen(path);
+        throw Failure::cannotOpen(path, "no memory");
     }
 }
 
@@ -716,11 +728,14 @@ LineList LineList::mapLeased(FileLease lease, std::uint64_t size, const std::str
     try {
         list.bytes_ = FileBytes::mapped(std::move(lease), static_cast<std::size_t>(size), path);
         // A page lost meanwhile was split as zeros: the file changed under the load.
-        if (!list.splitMapped(maxLines) || !list.intact()) {
-            throw Failure::cannotOpen(path);
+        if (!list.splitMapped(maxLines)) {
+            throw Failure::cannotOpen(path, "more lines than the position slider counts");
+        }
+        if (!list.intact()) {
+            throw Failure::cannotOpen(path, "a page of the file was lost under the read");
         }
     } catch (const std::bad_alloc&) {
-        throw Failure::cannotOpen(path);
+        throw Failure::cannotOpen(path, "no memory");
     }
     return list;
 }
@@ -776,7 +791,7 @@ LineList LineList::readSized(int fd, std::uint64_t size, const std::string& path
             continue;
         }
         if (n < 0) {
-            throw Failure::cannotOpen(path);
+            throw Failure::cannotOpen(path, "read", errno);
         }
         if (n == 0) {
             break;
@@ -788,8 +803,11 @@ LineList LineList::readSized(int fd, std::uint64_t size, const std::string& path
         }
     }
     LineList list;
-    if (reader.tooManyLines() || !reader.finish(list)) {
-        throw Failure::cannotOpen(path);
+    if (reader.tooManyLines()) {
+        throw Failure::cannotOpen(path, "more lines than the position slider counts");
+    }
+    if (!reader.finish(list)) {
+        throw Failure::cannotOpen(path, "more lines than the position slider counts");
     }
     return list;
 }

@@ -34,24 +34,27 @@ void Reader::letFileGoIfWanted(const Runner& run) {
 void Reader::letFileGo(bool kept) {
     Lines.letFileGo();
     if (!kept) {
-        loseLines();
+        loseLines("the lines could not be kept as loaded when a writer wanted the file");
     }
 }
 
 void Reader::checkLines() {
     if (!Lines.intact()) {
-        loseLines();
+        loseLines("a page of the file was lost under a read");
     }
 }
 
 void Reader::linesIndexed() {
-    if (Lines.takeIndexed() == LineList::Index::stopped || !Lines.intact()) {
-        loseLines();
+    if (Lines.takeIndexed() == LineList::Index::stopped) {
+        loseLines("its index stopped short: too many lines, no memory, or a read error");
+    }
+    if (!Lines.intact()) {
+        loseLines("a page of the file was lost under a read");
     }
     setMaximum(Lines.count() - 1);
 }
 
-void Reader::loseLines() {
+void Reader::loseLines(std::string reason) {
     const std::string path = Lines.path();
     Lines = LineList();
     reached_.reset();
@@ -59,7 +62,7 @@ void Reader::loseLines() {
     setMaximum(0);
     show({}, Title::Cause::shown);
     window_.setLabelP({});
-    throw Failure::cannotOpen(path);
+    throw Failure::cannotOpen(path, std::move(reason));
 }
 
 void Reader::trackBarPChange(bool byUser) {

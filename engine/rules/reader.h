@@ -122,7 +122,7 @@ private:
 
     // The lines are no longer those of their file: they go, the title and LabelP empty, the
     // range and position go to 0, and Failure::cannotOpen(path) is raised.
-    [[noreturn]] void loseLines();
+    [[noreturn]] void loseLines(std::string reason);
     // The line into the title, its number into LabelP, as the position slider's handler does.
     void tellLine(std::string_view title, bool byUser);
     bool scrolls(std::int64_t len) const;

@@ -82,6 +82,7 @@ TEST_F(LoadFile, MissingFileFailsAndKeepsTheFormerLines) {
     list.load(write("a.txt", "kept\n"));
     const std::string missing = (dir_ / "gone.txt").string();
     EXPECT_EQ(messageOf([&] { list.load(missing); }), "ファイル " + missing + " は開けません");
+    EXPECT_EQ(reasonOf([&] { list.load(missing); }), "open: No such file or directory");
     EXPECT_EQ(allLines(list), Lines{"kept"});
 }
 
@@ -108,6 +109,7 @@ class NotARegularFile : public TempDir, public testing::WithParamInterface<NotRe
 TEST_P(NotARegularFile, FailsAtOnce) {
     const std::string path = GetParam().make(dir_);
     EXPECT_EQ(messageOf([&] { LineList::read(path); }), "ファイル " + path + " は開けません");
+    EXPECT_EQ(reasonOf([&] { LineList::read(path); }), "not a regular file");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,6 +177,8 @@ TEST_F(LoadFile, MoreLinesThanThePositionCanIndexFail) {
     EXPECT_EQ(LineList::read(fits, 3).count(), 3);
     const std::string over = write("over.txt", "a\nb\nc\nd");
     EXPECT_EQ(messageOf([&] { LineList::read(over, 3); }), "ファイル " + over + " は開けません");
+    EXPECT_EQ(reasonOf([&] { LineList::read(over, 3); }),
+              "more lines than the position slider counts");
 }
 
 TEST_F(LoadFile, FilesThatReportNoSizeAreReadToTheirEnd) {

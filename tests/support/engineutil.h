@@ -25,6 +25,16 @@ inline std::string messageOf(const std::function<void()>& f) {
     return "(no failure)";
 }
 
+// Why the failure that f raises came (Failure::reason()), or "(no failure)".
+inline std::string reasonOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const qirt::Failure& e) {
+        return e.reason();
+    }
+    return "(no failure)";
+}
+
 // Every line of the list, as bytes.
 inline std::vector<std::string> allLines(const qirt::LineList& list) {
     std::vector<std::string> out;

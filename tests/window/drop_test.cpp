@@ -116,6 +116,7 @@ private slots:
     void aConvertedBigFileIsReadWhileTheWindowAnswers();
     void whatComesDuringAReadFollowsItInItsOrder();
     void aCloseDuringAReadEndsAtOnce();
+    void aFailureTellsWhyInTheErrorOutput();
     void pastedTextOpensNothing();
     void aCancelledDialogChangesNothing();
     void theWheelDoesNotReachTheReaderWhileTheDialogIsOpen();
@@ -210,6 +211,18 @@ void DropTest::aCloseDuringAReadEndsAtOnce() {
     QCoreApplication::processEvents();
     QCOMPARE(w.title(), QStringLiteral("old line"));
     QVERIFY(w.boxes.empty());
+}
+
+void DropTest::aFailureTellsWhyInTheErrorOutput() {
+    WindowFixture w;
+    const std::string fifo = w.dir.filePath(QStringLiteral("fifo")).toStdString();
+    QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+    // The box keeps its text; why it came is for a bug report.
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("fifo は開けません: not a regular file$")));
+    drop(*w.form, {fifo});
+    QCOMPARE(w.boxes.size(), std::size_t{1});
+    QVERIFY(w.boxes[0].text.endsWith(QStringLiteral("fifo は開けません.")));
 }
 
 void DropTest::aBigFileShowsItsFirstLineWhileItIsIndexed() {
