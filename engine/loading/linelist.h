@@ -85,9 +85,6 @@ public:
     // it cannot be read).
     static std::string convertedEncodingOf(const std::string& path);
 
-    // Replaces the content with the lines of the file at path; on failure the content stays.
-    void load(const std::string& path) { *this = read(path); }
-
     // The lines indexed, as takeIndexed() last counted them while the index grows.
     std::int64_t count() const noexcept { return count_; }
 

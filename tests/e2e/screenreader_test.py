@@ -37,13 +37,18 @@ def drop_and_come_back(desktop: harness.Desktop, qirt: harness.Qirt, orca: Orca,
     # source's for nothing; a user then clicks the program that they are in, and so does the
     # test.
     in_source = lambda: orca.last_locus(since=heard) == "drag source"  # noqa: E731
-    if not harness.within(in_source, timeout=10):
+    clicks = 0
+    while not harness.within(in_source, timeout=10):
+        # A click that lands while the window manager still ends the drag may activate
+        # nothing (seen on Debian 13: both windows deactivated, the click unanswered); a user
+        # clicks again.
+        if clicks == harness.PATIENCE // 10:
+            harness.fail(f"Orca was not in the drag source after {clicks} clicks there; its "
+                         f"locus went last to {orca.last_locus(since=heard)!r}" + orca.seen())
         sx, sy, sw, sh = desktop.visible("^drag source$")
         desktop.move(sx + sw // 2, sy + sh // 2)
         desktop.xdotool("click", "1")
-        harness.wait_for(in_source, lambda: f"Orca in the drag source after a click there; its "
-                                            f"locus went last to {orca.last_locus(since=heard)!r}",
-                         give_up=orca.seen)
+        clicks += 1
     orca.forget_presented()
     orca.mark()
     x, y, _, _ = qirt.geometry()

@@ -73,16 +73,17 @@ using LoadFile = TempDir;
 
 TEST_F(LoadFile, ReadsTheFileWhole) {
     LineList list;
-    list.load(write("a.txt", "one\r\ntwo\r\n"));
+    list = LineList::read(write("a.txt", "one\r\ntwo\r\n"));
     EXPECT_EQ(allLines(list), (Lines{"one", "two"}));
 }
 
 TEST_F(LoadFile, MissingFileFailsAndKeepsTheFormerLines) {
     LineList list;
-    list.load(write("a.txt", "kept\n"));
+    list = LineList::read(write("a.txt", "kept\n"));
     const std::string missing = (dir_ / "gone.txt").string();
-    EXPECT_EQ(messageOf([&] { list.load(missing); }), "ファイル " + missing + " は開けません");
-    EXPECT_EQ(reasonOf([&] { list.load(missing); }), "open: No such file or directory");
+    EXPECT_EQ(messageOf([&] { list = LineList::read(missing); }),
+              "ファイル " + missing + " は開けません");
+    EXPECT_EQ(reasonOf([&] { list = LineList::read(missing); }), "open: No such file or directory");
     EXPECT_EQ(allLines(list), Lines{"kept"});
 }
 
@@ -165,7 +166,7 @@ TEST_F(LoadFile, LargerThanTheMemoryAllowedFailsAndKeepsTheFormerLines) {
         const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
         setrlimit(RLIMIT_AS, &limit);
         const bool failedRight =
-            messageOf([&] { list.load(huge); }) == "ファイル " + huge + " は開けません";
+            messageOf([&] { list = LineList::read(huge); }) == "ファイル " + huge + " は開けません";
         std::exit(failedRight && allLines(list) == Lines{"kept"} ? 0 : 1);
     };
     EXPECT_EXIT(underALimit(), testing::ExitedWithCode(0), "");

@@ -10,29 +10,32 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-// The message of the failure that f raises, or "(no failure)": every failure is checked by
-// its text, as the user reads it.
-inline std::string messageOf(const std::function<void()>& f) {
+// The failure that f raises, if any.
+inline std::optional<qirt::Failure> failureOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const qirt::Failure& e) {
-        return e.message();
+        return e;
     }
-    return "(no failure)";
+    return std::nullopt;
+}
+
+// The message of the failure that f raises, or "(no failure)": every failure is checked by
+// its text, as the user reads it.
+inline std::string messageOf(const std::function<void()>& f) {
+    const std::optional<qirt::Failure> failure = failureOf(f);
+    return failure ? failure->message() : "(no failure)";
 }
 
 // Why the failure that f raises came (Failure::reason()), or "(no failure)".
 inline std::string reasonOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const qirt::Failure& e) {
-        return e.reason();
-    }
-    return "(no failure)";
+    const std::optional<qirt::Failure> failure = failureOf(f);
+    return failure ? failure->reason() : "(no failure)";
 }
 
 // Every line of the list, as bytes.
