@@ -46,20 +46,10 @@ bool FileLoader::readsAside(const std::string& path, std::int64_t size,
            (!encoding.empty() || !qirt::LineList::convertedEncodingOf(path).empty());
 }
 
-qirt::LineList FileLoader::read(const std::string& path, std::int64_t size,
-                                const std::string& encoding) {
-    if (encoding.empty() &&
-        (size < kReadAsideFrom || qirt::LineList::convertedEncodingOf(path).empty())) {
-        return qirt::LineList::begin(path, leaseSignal_);
-    }
-    return readWhole(path, encoding);
-}
-
-qirt::LineList FileLoader::readWhole(const std::string& path, const std::string& encoding) const {
-    if (!encoding.empty()) {
-        return qirt::LineList::readIn(path, encoding);
-    }
-    return maps() ? qirt::LineList::map(path, leaseSignal_) : qirt::LineList::read(path);
+qirt::LineList FileLoader::read(const std::string& path, const std::string& encoding) const {
+    // begin() reads converted text whole, and indexes the rest of anything else on.
+    return encoding.empty() ? qirt::LineList::begin(path, leaseSignal_)
+                            : qirt::LineList::readIn(path, encoding);
 }
 
 void FileLoader::readAside(const std::string& path, const std::string& encoding) {
@@ -67,8 +57,7 @@ void FileLoader::readAside(const std::string& path, const std::string& encoding)
     job_->abandon();
     copying_ = false;
     read_.reset();
-    job_->start(
-        [this, path, encoding](const std::atomic<bool>&) { read_ = readWhole(path, encoding); });
+    job_->start([this, path, encoding](const std::atomic<bool>&) { read_ = read(path, encoding); });
 }
 
 qirt::LineList FileLoader::takeRead() {

@@ -57,8 +57,7 @@ public:
     // Reads the file at path here. A large one comes indexed as far as its first lines
     // (qirt::LineList::begin()). With an encoding's name, the file is read in that encoding,
     // chosen by hand, and never mapped. Throws what the read throws.
-    qirt::LineList read(const std::string& path, std::int64_t size,
-                        const std::string& encoding = {});
+    qirt::LineList read(const std::string& path, const std::string& encoding = {}) const;
     // Reads it as read() does, on the job; readEnded() follows, and takeRead() has the lines.
     void readAside(const std::string& path, const std::string& encoding = {});
     // The lines that the job read; throws what the read threw.
@@ -85,7 +84,6 @@ signals:
     void copyEnded();
 
 private:
-    qirt::LineList readWhole(const std::string& path, const std::string& encoding) const;
     void jobEnded();
     void drainLostPages();
 

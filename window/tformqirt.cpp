@@ -444,7 +444,7 @@ bool TFormQIRT::readLines(const std::string& path, std::int64_t size, const QStr
         loader_.readAside(path, chosen);
         return false;
     }
-    replaceLines(loader_.read(path, size, chosen));
+    replaceLines(loader_.read(path, chosen));
     return true;
 }
 
