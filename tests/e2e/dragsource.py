@@ -31,6 +31,11 @@ def main() -> None:
 
     window = Gtk.Window(title="drag source")
     window.set_default_size(120, 60)
+    # Focused only by the press that starts the drag, as a file manager that was already open
+    # is: a window manager that focused it as it mapped would do so before GTK has joined the
+    # accessibility bus, and that activation would never be told (seen under load on Debian 13:
+    # Orca then never came to the drag source, however often it was clicked).
+    window.set_focus_on_map(False)
     window.move(x, y)
     box = Gtk.EventBox()
     box.add(Gtk.Label(label="drag me"))
