@@ -136,7 +136,7 @@ bool startsACharacter(const qirt::Encoding& encoding, std::string_view line, std
 void checkState(const qirt::Reader& reader, const FuzzWindow& window) {
     require(reader.position() >= 0 && reader.position() <= reader.max());
     require(reader.charOffset() >= 0);
-    const qirt::LineList& lines = reader.lines();
+    const qirt::LineContainer& lines = reader.lines();
     if (lines.count() == 0) {
         require(window.title.empty());
         return;
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0: {
             const std::string_view text = program.bytes(program.word() % 2048);
             try {
-                reader.loadLines(qirt::LineList::fromBytes(text));
+                reader.loadLines(std::make_unique<qirt::LineList>(qirt::LineList::fromBytes(text)));
             } catch (const qirt::Failure& e) {
                 // Only an empty text fails, and it leaves everything as it was.
                 require(qirt::LineList::fromBytes(text).count() == 0);

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reader loads through a file; here its steps run over the same lines in memory.
     NullWindow window;
     qirt::Reader reader(window);
-    reader.loadLines(qirt::LineList::fromBytes(bytes));
+    reader.loadLines(std::make_unique<qirt::LineList>(qirt::LineList::fromBytes(bytes)));
     for (std::size_t k = 0; k < std::min<std::size_t>(size, 64); ++k) {
         const auto b = static_cast<std::int8_t>(data[k]);
         reader.outerWidthChanged(6 * (1 + (data[k] & 0x3F)));

@@ -91,7 +91,7 @@ void EncodingMenu::addItems(QMenu* menu, const QList<QPair<QString, QString>>& e
     }
 }
 
-void EncodingMenu::showStateOf(const qirt::LineList& lines, const QString& detected) {
+void EncodingMenu::showStateOf(const qirt::LineContainer& lines, const QString& detected) {
     const bool any = lines.count() != 0;
     automatic_->setText(any && !detected.isEmpty() ? QStringLiteral("自動 (%1)").arg(detected)
                                                    : QStringLiteral("自動"));

@@ -7,7 +7,7 @@ class QAction;
 class QActionGroup;
 
 namespace qirt {
-class LineList;
+class LineContainer;
 }
 
 namespace qirt::window {
@@ -22,7 +22,7 @@ public:
 
     // Shows what lines are read in: what detection made of their file named on "自動"
     // (detected), the one in use checked. Nothing can be chosen without lines.
-    void showStateOf(const qirt::LineList& lines, const QString& detected);
+    void showStateOf(const qirt::LineContainer& lines, const QString& detected);
     // The encodings that can be chosen, as iconv names them.
     QStringList names() const;
     // The item for an encoding's name, or "自動" for an empty name.

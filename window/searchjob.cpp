@@ -6,7 +6,7 @@
 
 namespace qirt::window {
 
-void SearchJob::start(const qirt::LineList& lines, qirt::Query query, qirt::FindFrom from,
+void SearchJob::start(const qirt::LineContainer& lines, qirt::Query query, qirt::FindFrom from,
                       qirt::Direction direction) {
     cancel();
     query_ = std::move(query);

@@ -10,7 +10,7 @@
 #include <thread>
 
 namespace qirt {
-class LineList;
+class LineContainer;
 }
 
 namespace qirt::window {
@@ -30,7 +30,7 @@ public:
     bool busy() const noexcept { return worker_.joinable(); }
     // Finds query in lines from `from` on, in direction; a find under way is cancelled first.
     // The lines must stay as they are until the job reports or is cancelled.
-    void start(const qirt::LineList& lines, qirt::Query query, qirt::FindFrom from,
+    void start(const qirt::LineContainer& lines, qirt::Query query, qirt::FindFrom from,
                qirt::Direction direction);
     // Stops a find under way and waits for its thread, which then reports nothing.
     void cancel();

@@ -347,7 +347,7 @@ void TFormQIRT::startFind(const QString& typed, qirt::Direction direction) {
             Gate::Kind::find, [this] { findLastAgain(); }, [this] { return !reader_.indexing(); });
         return;
     }
-    const qirt::LineList& lines = reader_.lines();
+    const qirt::LineContainer& lines = reader_.lines();
     if (lines.count() == 0) {
         sayFindStatus(kNoLines);
         return;
@@ -397,7 +397,7 @@ void TFormQIRT::readAs(const QString& name) {
     }
     // A find reads the lines with the encoding's characters in mind: it ends first.
     cancelFind();
-    const qirt::LineList& lines = reader_.lines();
+    const qirt::LineContainer& lines = reader_.lines();
     if (lines.count() == 0 || (name.isEmpty() && !lines.chosenByHand())) {
         return;
     }
@@ -417,7 +417,7 @@ void TFormQIRT::readAs(const QString& name) {
 
 void TFormQIRT::shown(const std::string& path) {
     shownPath_ = path;
-    const qirt::LineList& lines = reader_.lines();
+    const qirt::LineContainer& lines = reader_.lines();
     detectedName_ = QString::fromStdString(
         lines.convertedFrom().empty() ? lines.detectedEncoding().name : lines.convertedFrom());
     readInByHand_ = false;
@@ -555,7 +555,7 @@ void TFormQIRT::replaceLines(qirt::LineList fresh) {
     // Nothing will show what the index of the lines replaced would find.
     indexJob_.stop();
     gate_.forgetLineWaits();
-    reader_.loadLines(std::move(fresh));
+    reader_.loadLines(std::make_unique<qirt::LineList>(std::move(fresh)));
 }
 
 void TFormQIRT::indexOn() {

@@ -5,6 +5,7 @@
 #include "filebytes.h"
 #include "filedescriptor.h"
 #include "filelease.h"
+#include "linecontainer.h"
 #include "lineindex.h"
 
 #include <atomic>
@@ -23,7 +24,7 @@ namespace qirt {
 // each line starts. Lines are views into the buffer, without their line ends, bytes as read.
 // The buffer is a copy of the file, or the file itself mapped under a lease; either way the
 // lines stay those of the moment of the load, at the same addresses, for as long as they live.
-class LineList {
+class LineList final : public LineContainer {
 public:
     // Enough lines that every index fits the position slider's signed 32-bit range.
     static constexpr std::int64_t kMaxLines = std::int64_t{1} << 31;
@@ -45,7 +46,7 @@ public:
     LineList& operator=(LineList&& other) noexcept;
     LineList(const LineList&) = delete;
     LineList& operator=(const LineList&) = delete;
-    ~LineList();
+    ~LineList() override;
 
     // Reads the regular file at path whole, splits it into lines and chooses its encoding
     // from the first bytes of its text. A file in UTF-16 or UTF-32 with its byte-order mark, or
@@ -85,65 +86,44 @@ public:
     // it cannot be read).
     static std::string convertedEncodingOf(const std::string& path);
 
-    // The lines indexed, as takeIndexed() last counted them while the index grows.
-    std::int64_t count() const noexcept { return count_; }
+    // What LineContainer says of each, with what the list adds.
+    std::int64_t count() const noexcept override { return count_; }
+    std::string_view lineAt(std::int64_t i) const override;
 
-    // Whether every line of the text is indexed: false while the index of a list from begin()
-    // grows. Once true, the list is the same as one read whole.
-    bool indexed() const noexcept { return whole_; }
-    // How an index that grows stands.
-    enum class Index { growing, whole, stopped };
+    const Encoding& encoding() const noexcept override { return encoding_; }
+    const Encoding& detectedEncoding() const noexcept override { return detected_; }
+    bool chosenByHand() const noexcept override { return byHand_; }
+    const std::string& convertedFrom() const noexcept override { return convertedFrom_; }
+    void readAs(const std::optional<Encoding>& chosen) override;
+
+    // False while the index of a list from begin() grows. Once true, the list is the same as
+    // one read whole.
+    bool indexed() const noexcept override { return whole_; }
     // Indexes about one step of bytes more, reading them first when the file is not mapped.
-    // The one call that may run on another thread while this one reads the lines that
-    // count() counts (and nothing else): one thread at a time. False once the index has ended,
-    // whole or stopped (more lines than maxLines, a read error, a page of the file lost).
-    bool indexMore() noexcept;
-    // Has an indexMore() that runs on another thread return soon, without waiting for the
-    // second half of the file; on any thread. Where the index goes on later, it indexes that
-    // half itself.
-    void interruptIndex() noexcept;
-    // Counts the lines indexed since, on the thread that reads the lines; while indexMore()
-    // may still run there, its lines since its last step may be left for the next count.
-    // stopped: the index ended short of the text's end (more lines than maxLines, more index
-    // than its memory, a read error, a lost page), and the lines are not the file's.
-    Index takeIndexed() noexcept;
-    // The line at index i, 0 to count() - 1; fails with Failure::indexOutOfRange(i) otherwise.
-    std::string_view lineAt(std::int64_t i) const;
-    // The encoding that the text is read in: the one chosen from its bytes, or one chosen by
-    // hand since; UTF-8 for an empty list.
-    const Encoding& encoding() const noexcept { return encoding_; }
-    // The encoding chosen from the text's bytes when it loaded.
-    const Encoding& detectedEncoding() const noexcept { return detected_; }
-    // Whether the encoding was chosen by hand.
-    bool chosenByHand() const noexcept { return byHand_; }
-    // The encoding that the file was converted from as it loaded (UTF-16, UTF-32, ISO-2022-JP),
-    // or "": such text is UTF-8 now, and is read in no other encoding.
-    const std::string& convertedFrom() const noexcept { return convertedFrom_; }
-    // Reads the same bytes in another encoding from now on, or in the detected one again
-    // (nullopt). Lines stay where they are: line ends are the same bytes in every encoding that
-    // this program reads bytes in. Does nothing to text converted as it loaded.
-    void readAs(const std::optional<Encoding>& chosen);
+    // The index stops short at more lines than maxLines, a read error or a page of the file
+    // lost.
+    bool indexMore() noexcept override;
+    // Does not wait for the second half of the file; where the index goes on later, it indexes
+    // that half itself.
+    void interruptIndex() noexcept override;
+    // While indexMore() may still run, its lines since its last step may be left for the next
+    // count. stopped: more lines than maxLines, more index than its memory, a read error or a
+    // lost page.
+    Index takeIndexed() noexcept override;
 
-    // Whether the lines are read from their file, mapped under a lease, rather than a copy.
-    bool mapsFile() const noexcept { return bytes_.mapsFile(); }
-    // Whether a program waits to write or truncate the file that the lines are mapped from.
-    bool fileWanted() const noexcept { return bytes_.fileWanted(); }
-    // Whether the lines are still those of the load: false once a page of their file was lost
-    // under a read (the file cut short without a break of the lease, or a failing disk).
-    bool intact() const noexcept { return bytes_.intact(); }
-    // The path that the lines were mapped from, or are being indexed from; empty for a copy.
-    const std::string& path() const noexcept { return bytes_.path(); }
-
-    // Gives lines mapped from a file memory of their own, with the same bytes at the same
-    // addresses, so that views into them stay valid. True when they are still exactly those of
-    // the load; false when they may not be: a page was lost, the file shrank, the lease ran out
-    // before the copy ended (the waiting program then went on), no memory could be had, or stop
-    // was set before the copy ended (set by another thread, it ends the copy within a few
-    // milliseconds). It only reads and copies bytes, so it may run on another thread while
-    // nothing else reads the lines.
-    bool copyOwnBytes(const std::atomic<bool>& stop) noexcept { return bytes_.copyOwnBytes(stop); }
-    // Lets the file that the lines were mapped from go, so that a waiting program goes on.
-    void letFileGo() noexcept;
+    bool mapsFile() const noexcept override { return bytes_.mapsFile(); }
+    bool fileWanted() const noexcept override { return bytes_.fileWanted(); }
+    // False once a page of the file was lost under a read: the file cut short without a break
+    // of the lease, or a failing disk.
+    bool intact() const noexcept override { return bytes_.intact(); }
+    const std::string& path() const noexcept override { return bytes_.path(); }
+    // False also when the file shrank, the lease ran out before the copy ended (the waiting
+    // program then went on), or no memory could be had. Set by another thread, stop ends the
+    // copy within a few milliseconds.
+    bool copyOwnBytes(const std::atomic<bool>& stop) noexcept override {
+        return bytes_.copyOwnBytes(stop);
+    }
+    void letFileGo() noexcept override;
 
 private:
     friend class LineReader;

@@ -1,7 +1,7 @@
 #include "finder.h"
 
 #include "conversion.h"
-#include "linelist.h"
+#include "linecontainer.h"
 #include "text.h"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ const char* scanForward(const Query& q, const char* from, const char* to, const 
 // Finds in the contiguous text of the lines, mapping each byte match back to its line.
 class Search {
 public:
-    Search(const LineList& lines, const Query& query, const std::atomic<bool>* stop)
+    Search(const LineContainer& lines, const Query& query, const std::atomic<bool>* stop)
         : lines_(lines), query_(query), stop_(stop) {
         const std::string_view firstLine = lines.lineAt(0);
         const std::string_view lastLine = lines.lineAt(lines.count() - 1);
@@ -152,7 +152,7 @@ private:
         return lines_.encoding().boundary.align(text, position) == position;
     }
 
-    const LineList& lines_;
+    const LineContainer& lines_;
     const Query& query_;
     const std::atomic<bool>* stop_;
     const char* begin_ = nullptr;
@@ -192,7 +192,7 @@ std::optional<Query> Query::inEncoding(std::string_view typed, const Encoding& e
     return q;
 }
 
-std::optional<Match> find(const LineList& lines, const Query& query, FindFrom from,
+std::optional<Match> find(const LineContainer& lines, const Query& query, FindFrom from,
                           Direction direction, const std::atomic<bool>* stop) {
     if (query.empty() || lines.count() == 0) {
         return std::nullopt;

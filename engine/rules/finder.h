@@ -10,7 +10,7 @@
 
 namespace qirt {
 
-class LineList;
+class LineContainer;
 
 // A text to find, in the encoding of the lines that it is matched against. Its ASCII letters
 // match either case; every other byte matches itself.
@@ -66,7 +66,7 @@ struct Match {
 // until it comes back round to `from`. Nothing when there is no such place, or when `stop`
 // was set meanwhile, which it reads between blocks of a megabyte. It only reads the lines, so it
 // may run on another thread while nothing changes them.
-std::optional<Match> find(const LineList& lines, const Query& query, FindFrom from,
+std::optional<Match> find(const LineContainer& lines, const Query& query, FindFrom from,
                           Direction direction, const std::atomic<bool>* stop = nullptr);
 
 // The line (from 0) that a typed go-to asks for: "N" is line N counted from 1, "N%" the line

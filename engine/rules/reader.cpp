@@ -7,10 +7,11 @@
 
 namespace qirt {
 
-Reader::Reader(WindowPort& window) : window_(window), slider_(*this) {}
+Reader::Reader(WindowPort& window)
+    : window_(window), Lines(LineContainer::none()), slider_(*this) {}
 
-void Reader::loadLines(LineList fresh) {
-    if (fresh.count() == 0) {
+void Reader::loadLines(std::unique_ptr<LineContainer> fresh) {
+    if (fresh->count() == 0) {
         throw Failure::indexOutOfRange(0);
     }
     Lines = std::move(fresh);
@@ -18,11 +19,11 @@ void Reader::loadLines(LineList fresh) {
     // To line 0 before the range shrinks, so that no line past the new end is ever asked for.
     setPosition(0);
     showLine(position());
-    setMaximum(Lines.count() - 1);
+    setMaximum(Lines->count() - 1);
 }
 
 void Reader::letFileGoIfWanted(const Runner& run) {
-    if (!Lines.fileWanted()) {
+    if (!Lines->fileWanted()) {
         return;
     }
     bool kept = false;
@@ -32,31 +33,31 @@ void Reader::letFileGoIfWanted(const Runner& run) {
 }
 
 void Reader::letFileGo(bool kept) {
-    Lines.letFileGo();
+    Lines->letFileGo();
     if (!kept) {
         loseLines("the lines could not be kept as loaded when a writer wanted the file");
     }
 }
 
 void Reader::checkLines() {
-    if (!Lines.intact()) {
+    if (!Lines->intact()) {
         loseLines("a page of the file was lost under a read");
     }
 }
 
 void Reader::linesIndexed() {
-    if (Lines.takeIndexed() == LineList::Index::stopped) {
+    if (Lines->takeIndexed() == LineContainer::Index::stopped) {
         loseLines("its index stopped short: too many lines, no memory, or a read error");
     }
-    if (!Lines.intact()) {
+    if (!Lines->intact()) {
         loseLines("a page of the file was lost under a read");
     }
-    setMaximum(Lines.count() - 1);
+    setMaximum(Lines->count() - 1);
 }
 
 void Reader::loseLines(std::string reason) {
-    const std::string path = Lines.path();
-    Lines = LineList();
+    const std::string path = Lines->path();
+    Lines = LineContainer::none();
     reached_.reset();
     // The range first: the position follows it to 0, and with the range 0 nothing is shown.
     setMaximum(0);
@@ -69,22 +70,22 @@ void Reader::trackBarPChange(bool byUser) {
     if (max() == 0) {
         return;
     }
-    tellLine(Lines.lineAt(position()), byUser);
+    tellLine(Lines->lineAt(position()), byUser);
 }
 
 void Reader::readAs(const std::optional<Encoding>& chosen) {
-    if (Lines.count() == 0 || !Lines.convertedFrom().empty()) {
+    if (Lines->count() == 0 || !Lines->convertedFrom().empty()) {
         return;
     }
-    Lines.readAs(chosen);
+    Lines->readAs(chosen);
     reached_.reset();
-    const std::string_view whole = Lines.lineAt(position());
+    const std::string_view whole = Lines->lineAt(position());
     if (CharOffset < 1) {
         tellLine(whole, true);
         return;
     }
     const std::string_view line = trimmed(whole);
-    CharOffset = Lines.encoding().boundary.align(line, CharOffset);
+    CharOffset = Lines->encoding().boundary.align(line, CharOffset);
     tellLine(view(line), true);
 }
 
@@ -95,7 +96,7 @@ void Reader::tellLine(std::string_view title, bool byUser) {
 }
 
 FindFrom Reader::findFrom() const {
-    const std::string_view line = trimmed(Lines.lineAt(position()));
+    const std::string_view line = trimmed(Lines->lineAt(position()));
     if (static_cast<std::int64_t>(line.size()) <= captionCapacity()) {
         return {position(), -1};
     }
@@ -108,24 +109,24 @@ FindFrom Reader::findFrom() const {
 void Reader::reach(const Match& place) {
     checkLines();
     slider_.reach(place.line);
-    const std::string_view line = Lines.lineAt(position());
+    const std::string_view line = Lines->lineAt(position());
     CharOffset = place.start + place.length <= captionCapacity() ? 0 : place.start + 1;
     reached_ = Reached{place, CharOffset};
     tellLine(CharOffset == 0 ? line : view(trimmed(line)), true);
 }
 
 void Reader::showLine(std::int64_t i) {
-    show(Lines.lineAt(i), Title::Cause::shown);
+    show(Lines->lineAt(i), Title::Cause::shown);
 }
 
 void Reader::show(std::string_view bytes, Title::Cause cause) {
     // A page lost under that read came as zeros, which are never shown or said; the loss is
     // reported once the event loop sees it.
-    if (!Lines.intact()) {
+    if (!Lines->intact()) {
         bytes = {};
         cause = Title::Cause::lost;
     }
-    window_.setTitle({bytes, Lines.encoding(), cause, position()});
+    window_.setTitle({bytes, Lines->encoding(), cause, position()});
 }
 
 void Reader::rangeChanged(int max) {
@@ -137,7 +138,7 @@ void Reader::thumbMoved(int position) {
 }
 
 std::int64_t Reader::lengthShown() const {
-    return static_cast<std::int64_t>(trimmed(Lines.lineAt(position())).size());
+    return static_cast<std::int64_t>(trimmed(Lines->lineAt(position())).size());
 }
 
 bool Reader::scrolls(std::int64_t len) const {
@@ -152,12 +153,12 @@ std::string_view Reader::view(std::string_view trimmedLine) const {
 }
 
 std::string_view Reader::moveTo(std::int64_t p) {
-    setPosition(p < Lines.count() ? p : 0);
-    return Lines.lineAt(position());
+    setPosition(p < Lines->count() ? p : 0);
+    return Lines->lineAt(position());
 }
 
 bool Reader::wheelWaits(int delta) const {
-    if (Lines.indexed() || Lines.count() == 0) {
+    if (Lines->indexed() || Lines->count() == 0) {
         return false;
     }
     // Sideways, or back a line, the step needs no line ahead.
@@ -165,23 +166,23 @@ bool Reader::wheelWaits(int delta) const {
 }
 
 bool Reader::tickWaits() const {
-    if (Lines.indexed() || Lines.count() == 0) {
+    if (Lines->indexed() || Lines->count() == 0) {
         return false;
     }
     return !scrolls(lengthShown()) && waitsFor(std::int64_t{position()} + 1);
 }
 
 bool Reader::wheelStep(int delta) {
-    if (Lines.count() == 0) {
+    if (Lines->count() == 0) {
         return false;
     }
     if (wheelWaits(delta)) {
         return true;
     }
-    const std::string_view line = trimmed(Lines.lineAt(position()));
+    const std::string_view line = trimmed(Lines->lineAt(position()));
     std::string_view title;
     if (scrolls(static_cast<std::int64_t>(line.size()))) {
-        CharOffset = Lines.encoding().boundary.align(
+        CharOffset = Lines->encoding().boundary.align(
             line, CharOffset - delta / rules::kDeltaPerSidewaysByte);
         if (CharOffset >= 1) {
             title = view(line);
@@ -201,9 +202,9 @@ void Reader::tickStep(int speed) {
     if (tickWaits()) {
         return;
     }
-    const std::string_view line = trimmed(Lines.lineAt(position()));
+    const std::string_view line = trimmed(Lines->lineAt(position()));
     if (scrolls(static_cast<std::int64_t>(line.size()))) {
-        CharOffset = Lines.encoding().boundary.align(line, CharOffset + rules::kTickSidewaysBytes);
+        CharOffset = Lines->encoding().boundary.align(line, CharOffset + rules::kTickSidewaysBytes);
         const std::string_view title = view(line);
         setInterval(stepInterval(speed));
         show(title, Title::Cause::tickOnSameLine);
@@ -217,7 +218,7 @@ void Reader::tickStep(int speed) {
 }
 
 void Reader::timer1Timer(bool timerChecked, int speed) {
-    if (!timerChecked || Lines.count() == 0) {
+    if (!timerChecked || Lines->count() == 0) {
         return;
     }
     tickStep(speed);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "finder.h"
-#include "linelist.h"
+#include "linecontainer.h"
 #include "positionslider.h"
 #include "readingrules.h"
 #include "windowport.h"
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ class Reader : private PositionSlider::Observer {
 public:
     explicit Reader(WindowPort& window);
 
-    const LineList& lines() const noexcept { return Lines; }
+    const LineContainer& lines() const noexcept { return *Lines; }
     int position() const noexcept { return slider_.position(); }
     int max() const noexcept { return slider_.max(); }
     // The sideways offset into the current line, in bytes from 1; 0 while it shows whole.
@@ -37,7 +38,7 @@ public:
     void formShow() noexcept { CharOffset = 0; }
     // Lines read from a dropped file replace the current ones, and line 0 shows. An empty
     // file fails with Failure::indexOutOfRange(0) and changes nothing.
-    void loadLines(LineList fresh);
+    void loadLines(std::unique_ptr<LineContainer> fresh);
     // Runs work, on another thread if it likes, and returns when it has ended.
     using Runner = std::function<void(const std::function<void()>& work)>;
     // When a program waits to change the file that the lines are mapped from, gives the lines
@@ -45,21 +46,21 @@ public:
     // as loaded, they are lost (loseLines).
     void letFileGoIfWanted(const Runner& run);
     // The same in two steps, for a window that goes on answering while the lines are copied.
-    // Gives the lines memory of their own (LineList::copyOwnBytes()): the one call that may run
-    // on another thread, while this one leaves the lines alone. True when they were kept.
-    bool copyForWriter(const std::atomic<bool>& stop) noexcept { return Lines.copyOwnBytes(stop); }
+    // Gives the lines memory of their own (LineContainer::copyOwnBytes()): the one call that may
+    // run on another thread, while this one leaves the lines alone. True when they were kept.
+    bool copyForWriter(const std::atomic<bool>& stop) noexcept { return Lines->copyOwnBytes(stop); }
     // Then lets the file go, and loses the lines unless the copy kept them.
     void letFileGo(bool kept);
     // Loses the lines when a page of their file was lost under a read.
     void checkLines();
 
-    // Whether lines are still being indexed (LineList::begin()).
-    bool indexing() const noexcept { return !Lines.indexed(); }
-    // Indexes more of the lines (LineList::indexMore()): the one call that may run on another
+    // Whether lines are still being indexed (see LineContainer::indexed()).
+    bool indexing() const noexcept { return !Lines->indexed(); }
+    // Indexes more of the lines (LineContainer::indexMore()): the one call that may run on another
     // thread, while this one goes on reading the lines indexed so far.
-    bool indexMore() noexcept { return Lines.indexMore(); }
-    // Has an indexMore() under way on another thread return soon (LineList::interruptIndex()).
-    void interruptIndex() noexcept { Lines.interruptIndex(); }
+    bool indexMore() noexcept { return Lines->indexMore(); }
+    // Has an indexMore() under way on another thread return soon (LineContainer::interruptIndex()).
+    void interruptIndex() noexcept { Lines->interruptIndex(); }
     // Takes in the lines indexed since: the position slider's range grows to them, which moves
     // no line. An index that stopped short (too many lines, memory, a read error, a lost page)
     // loses the lines, as checkLines() does.
@@ -129,7 +130,7 @@ private:
     // The length of the line at the position, its line end and trailing blanks left out.
     std::int64_t lengthShown() const;
     // Whether a move to line p waits for the index to reach it.
-    bool waitsFor(std::int64_t p) const { return p >= Lines.count() && !Lines.indexed(); }
+    bool waitsFor(std::int64_t p) const { return p >= Lines->count() && !Lines->indexed(); }
     // A line move to p, wrapping forward past the last line to line 0; the title text after it.
     std::string_view moveTo(std::int64_t p);
     std::string_view view(std::string_view trimmedLine) const;
@@ -138,7 +139,8 @@ private:
     void setInterval(std::uint32_t ms);
 
     WindowPort& window_;
-    LineList Lines;
+    // Never null: an empty container while no file is loaded.
+    std::unique_ptr<LineContainer> Lines;
     PositionSlider slider_;
     std::int64_t CharOffset = 0;
     // The place that reach() showed last, and the offset it left: a find goes on from the place

@@ -31,26 +31,26 @@ public:
     Family family() const noexcept { return family_; }
     bool isLeadByte(std::uint8_t b) const noexcept { return lead_[b]; }
 
-    // Positions count from 1, as the sideways offset does (isTrail, align); an index counts
-    // from 0, as a string's does (charLength).
+    // A position counts from 1, as the sideways offset does (isTrail, align); an index counts
+    // from 0, as a string's does (charLength). The parameters are named for which.
 
-    // Whether the byte at position i (from 1) of s is the second byte of a double-byte character:
+    // Whether the byte at position (from 1) of s is the second byte of a double-byte character:
     // the lead bytes right before it, counted back to the first byte that is not one, are odd.
     // False outside double-byte code pages.
-    bool isTrail(std::string_view s, std::int64_t i) const noexcept;
+    bool isTrail(std::string_view s, std::int64_t position) const noexcept;
 
-    // The first position (from 1) at or after offset where a character begins. Offsets below 1 or
-    // past the end are left as they are.
-    std::int64_t align(std::string_view s, std::int64_t offset) const noexcept;
+    // The first position (from 1) at or after position where a character begins. Positions
+    // below 1 or past the end are left as they are.
+    std::int64_t align(std::string_view s, std::int64_t position) const noexcept;
 
-    // How many bytes the character that starts at index k (from 0) of s seems to take, at
-    // least 1 and no more than remain: a decoder skips that much past a byte it cannot read.
-    std::size_t charLength(std::string_view s, std::size_t k) const noexcept;
+    // How many bytes the character that starts at index (from 0) of s seems to take, at least
+    // 1 and no more than remain: a decoder skips that much past a byte it cannot read.
+    std::size_t charLength(std::string_view s, std::size_t index) const noexcept;
 
 private:
     explicit CharBoundary(Family family) noexcept : family_(family) {}
 
-    std::int64_t alignFromAnchor(std::string_view s, std::int64_t offset,
+    std::int64_t alignFromAnchor(std::string_view s, std::int64_t position,
                                  std::uint8_t anchorBelow) const noexcept;
 
     Family family_;

@@ -269,7 +269,7 @@ class GrowingReader : public TempDir {
 protected:
     void load(const std::string& bytes, std::int64_t maxLines = LineList::kMaxLines) {
         path_ = write("f.txt", bytes);
-        reader_.loadLines(LineList::begin(path_, 0, maxLines, kMiB));
+        reader_.loadLines(std::make_unique<LineList>(LineList::begin(path_, 0, maxLines, kMiB)));
         ASSERT_TRUE(reader_.indexing());
     }
     // Indexes one more step and takes it in; the calls that the window saw meanwhile.
@@ -292,7 +292,8 @@ protected:
 
 TEST_F(GrowingReader, ShowsLineZeroThenTheRangeOfTheLinesIndexed) {
     path_ = write("f.txt", "first\n" + repeated("line\n", kGrow));
-    reader_.loadLines(LineList::begin(path_, 0, LineList::kMaxLines, kMiB));
+    reader_.loadLines(
+        std::make_unique<LineList>(LineList::begin(path_, 0, LineList::kMaxLines, kMiB)));
     const std::vector<std::string> expected = {
         "title first", "max " + std::to_string(reader_.lines().count() - 1)};
     EXPECT_EQ(window_.calls, expected);

@@ -99,7 +99,7 @@ protected:
         }
         bytes_ = repeated("line of the load\n", kBig);
         path_ = write("f.txt", bytes_);
-        reader_.loadLines(map(path_));
+        reader_.loadLines(std::make_unique<LineList>(map(path_)));
         reader_.setPosition(3);
         ASSERT_TRUE(reader_.lines().mapsFile());
     }
@@ -432,7 +432,7 @@ TEST_F(MappedFile, NoMemoryForTheCopyEmptiesTheBarAndLetsTheFileGo) {
     const auto underALimit = [&] {
         FakeWindow window;
         qirt::Reader reader(window);
-        reader.loadLines(map(path));
+        reader.loadLines(std::make_unique<LineList>(map(path)));
         reader.setPosition(3);
         // What is mapped now, and a little more: not another 64 MiB.
         rlimit limit{};

@@ -39,7 +39,7 @@ inline std::string reasonOf(const std::function<void()>& f) {
 }
 
 // Every line of the list, as bytes.
-inline std::vector<std::string> allLines(const qirt::LineList& list) {
+inline std::vector<std::string> allLines(const qirt::LineContainer& list) {
     std::vector<std::string> out;
     for (std::int64_t i = 0; i < list.count(); ++i) {
         out.emplace_back(list.lineAt(i));
