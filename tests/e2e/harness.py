@@ -160,7 +160,31 @@ class Events:
         self.file.close()
 
 
-class Desktop:
+class Session:
+    """What a display server started for a test: its programs, ended with it, the last first,
+    and the recorder of its accessibility events. Each subclass sets env, and children and
+    events before it starts a program."""
+
+    children: list
+    events: "Events | None"
+    env: dict
+
+    def start(self, argv, **kwargs):
+        kwargs.setdefault("env", self.env)
+        process = subprocess.Popen(argv, **kwargs)
+        self.children.append(process)
+        return process
+
+    def end_programs(self) -> None:
+        for p in reversed(self.children):
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        if self.events is not None:
+            self.events.close()
+
+
+class Desktop(Session):
     """Xvfb with openbox on a display of its own."""
 
     def __init__(self, width: int = 1280, height: int = 800):
@@ -308,22 +332,11 @@ class Desktop:
                 return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
         return None
 
-    def start(self, argv, **kwargs):
-        kwargs.setdefault("env", self.env)
-        process = subprocess.Popen(argv, **kwargs)
-        self.children.append(process)
-        return process
-
     def screenshot(self, path: str) -> None:
         subprocess.run(["import", "-window", "root", path], env=self.env, check=False)
 
     def close(self) -> None:
-        for p in reversed(self.children):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-        if self.events is not None:
-            self.events.close()
+        self.end_programs()
         for p in (self.wm, self.xvfb):
             p.kill()
             p.wait()

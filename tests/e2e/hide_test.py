@@ -96,6 +96,8 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
         harness.fail("the key reached the other program while qirt held it")
 
     # With Num Lock on, as many keyboards start: the same key.
+    events = desktop.events
+    events.mark()
     desktop.xdotool("key", "Num_Lock")
     desktop.xdotool("key", KEY)
     desktop.xdotool("key", "Num_Lock")
@@ -103,15 +105,22 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
                      "qirt to come back", give_up=qirt.seen)
     harness.wait_for(lambda: qirt.geometry() == where,
                      lambda: f"qirt back at {where}, not {qirt.geometry()}")
-    if qirt.title() not in (resting, lines[(lines.index(resting) + 1) % len(lines)]):
-        harness.fail(f"qirt came back on {qirt.title()!r}, not on {resting!r}")
-    back = qirt.title()
-    harness.wait_for(lambda: qirt.title() != back, "auto-advance to go on after coming back")
+    # Back on the line it rested on: auto-advance goes on from there at once, ten lines a
+    # second, so under load a few ticks may come before this look; the bar goes on from that
+    # line, and skips none.
+    harness.wait_for(lambda: events.titles(), "auto-advance to go on after coming back")
+    after = events.titles()
+    while after and after[0] == resting:
+        after.pop(0)
+    start = lines.index(resting)
+    from_rest = [lines[(start + k) % len(lines)] for k in range(1, len(after) + 1)]
+    if after != from_rest:
+        harness.fail(f"qirt came back on another line: it rested on {resting!r}, and then the "
+                     f"bar showed {after[:5]!r}")
 
     # The line only under the pointer: chosen in the popup menu, by keys, as any item.
     x, y, w, h = qirt.geometry()
     text_area = (x + 40, y + 4, 600, 19)
-    events = desktop.events
     desktop.move(x + 700, y + 55)
     events.mark()
     desktop.xdotool("click", "3")

@@ -32,7 +32,7 @@ focus_follows_mouse no
 """
 
 
-class Sway:
+class Sway(harness.Session):
     """A headless sway as the user nobody. With xwayland, it runs X11 programs too, as the
     desktops that screen-reader users run do, and env names its display."""
 
@@ -113,19 +113,8 @@ class Sway:
             stack.extend(node.get("nodes", []) + node.get("floating_nodes", []))
         return None
 
-    def start(self, argv, **kwargs):
-        kwargs.setdefault("env", self.env)
-        process = subprocess.Popen(argv, **kwargs)
-        self.children.append(process)
-        return process
-
     def close(self):
-        for p in reversed(self.children):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-        if self.events is not None:
-            self.events.close()
+        self.end_programs()
         self.process.kill()
         self.process.wait()
         shutil.rmtree(self.dir, ignore_errors=True)
