@@ -199,6 +199,8 @@ std::optional<Match> find(const LineContainer& lines, const Query& query, FindFr
     }
     Search search(lines, query, stop);
     const std::string_view text = trimmed(lines.lineAt(from.line));
+    // A view scrolled past the line's end starts at its end: no byte past the lines is looked at.
+    from.at = std::clamp<std::int64_t>(from.at, -1, static_cast<std::int64_t>(text.size()));
     const char* found = nullptr;
     if (direction == Direction::forward) {
         // Matches start after the byte `at`, or after the line's text; then from the top.

@@ -45,7 +45,8 @@ enum class Direction { forward, backward };
 
 // Where a find starts: a line, and a byte of its trimmed text (from 0). Forward, places that
 // start after that byte come first; backward, places that start before it. A byte of -1 stands
-// for the whole line, in view: the other lines come first, then the line itself.
+// for the whole line, in view: the other lines come first, then the line itself. A byte at or
+// past the text's end stands for its end.
 struct FindFrom {
     std::int64_t line = 0;
     std::int64_t at = -1;

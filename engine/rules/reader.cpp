@@ -5,6 +5,8 @@
 #include "text.h"
 #include "windowport.h"
 
+#include <algorithm>
+
 namespace qirt {
 
 Reader::Reader(WindowPort& window)
@@ -103,7 +105,9 @@ FindFrom Reader::findFrom() const {
     if (reached_ && reached_->place.line == position() && reached_->charOffset == CharOffset) {
         return {position(), reached_->place.start};
     }
-    return {position(), CharOffset == 0 ? 0 : CharOffset - 1};
+    // A view scrolled past the line's end is empty, and shows the line's end.
+    const auto end = static_cast<std::int64_t>(line.size());
+    return {position(), CharOffset == 0 ? 0 : std::min(CharOffset - 1, end)};
 }
 
 void Reader::reach(const Match& place) {

@@ -77,7 +77,8 @@ const std::vector<std::string> kPlaces = {
 struct PlaceCase {
     const char* name;
     const char* query;
-    FindFrom from;
+    FindFrom from; // a line of -1: the last
+
     Direction direction;
     Match expected;
     // The place expected is at the very end of the last line, the document's.
@@ -101,6 +102,10 @@ const PlaceCase kPlaceCases[] = {
     {"InTheLastLine", "the end QZ", {2, -1}, Direction::forward, {}, true},
     {"WrapsBackIntoTheLastLine", "the end QZ", {0, -1}, Direction::backward, {}, true},
     {"ItsOwnPlaceWhenAlone", "at the start", {0, 0}, Direction::forward, {0, 0, 0}, false},
+    // A view scrolled past a line's end starts there.
+    {"OnFromPastALinesEnd", "QZ中", {1, 100000}, Direction::forward, {2, 9, 0}, false},
+    {"BackFromPastALinesEnd", "QZ中", {1, 100000}, Direction::backward, {1, 300, 0}, false},
+    {"BackFromPastTheLastLinesEnd", "the end QZ", {-1, 100000}, Direction::backward, {}, true},
 };
 
 class FindPlaces : public FinderFile,
@@ -118,6 +123,10 @@ TEST_P(FindPlaces, FindsTheNextPlaceInTheFilesEncoding) {
     ASSERT_EQ(lines.encoding().name, w.engine);
     const std::optional<Query> query = Query::inEncoding(c.query, lines.encoding());
     ASSERT_TRUE(query);
+    FindFrom from = c.from;
+    if (from.line < 0) {
+        from.line = lines.count() - 1;
+    }
     Match expected = c.expected;
     expected.length = static_cast<std::int64_t>(query->size());
     if (c.atTheEnd) {
@@ -126,7 +135,7 @@ TEST_P(FindPlaces, FindsTheNextPlaceInTheFilesEncoding) {
             static_cast<std::int64_t>(qirt::trimmed(lines.lineAt(expected.line)).size()) -
             expected.length;
     }
-    EXPECT_EQ(qirt::find(lines, *query, c.from, c.direction), std::optional<Match>(expected));
+    EXPECT_EQ(qirt::find(lines, *query, from, c.direction), std::optional<Match>(expected));
 }
 
 std::string placeName(const testing::TestParamInfo<FindPlaces::ParamType>& info) {

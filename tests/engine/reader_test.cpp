@@ -3,12 +3,15 @@
 #include "fakewindow.h"
 #include "loadfile.h"
 #include "reader.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -577,5 +580,87 @@ TEST(ReadAsWithoutLines, DoesNothing) {
     EXPECT_TRUE(window.calls.empty());
     EXPECT_EQ(reader.lines().encoding().name, "UTF-8");
 }
+
+} // namespace
+
+namespace {
+
+// What a find starts from, whatever view the steps left: a row is a line, then the steps that
+// move the view (a wheel delta, or 0 for a tick) before the find.
+struct FindAfterSteps {
+    const char* name;
+    std::string line;
+    std::vector<int> steps;
+};
+
+void PrintTo(const FindAfterSteps& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// 140 bytes: a line a little too long for the bar, which twelve notches at once step past.
+std::string lineOf140() {
+    return longLine().substr(0, 139) + "0";
+}
+
+// 35 Shift-JIS "０" (0x82 0x4F) and "あ", then "0": a query "0" is found only as ASCII.
+std::string shiftJisLine() {
+    std::string s;
+    for (int i = 0; i < 35; ++i) {
+        s += "\x82\x4f\x82\xa0";
+    }
+    return s + "0";
+}
+
+const FindAfterSteps kFindAfterSteps[] = {
+    {"WholeLine", longLine(), {}},
+    {"ScrolledByTicks", longLine(), {0, 0, 0}},
+    {"AtTheLastView",
+     longLine(),
+     {-Reader::kNotch, -Reader::kNotch, -Reader::kNotch, -Reader::kNotch, -Reader::kNotch,
+      -Reader::kNotch, -Reader::kNotch}},
+    // Twelve notches in one wheel message: the view starts past the line's end, and is empty.
+    {"PastTheEndByManyNotches", lineOf140(), {0, 0, -12 * Reader::kNotch}},
+    {"FarPastTheEnd", longLine(), {-100 * Reader::kNotch}},
+    {"PastTheEndOfAShiftJisLine", shiftJisLine(), {0, 0, -12 * Reader::kNotch}},
+    {"PastTheEndWithBlanks", "   " + lineOf140() + "      ", {0, -12 * Reader::kNotch}},
+    {"BackAfterTicks", shiftJisLine(), {0, 0, 0, Reader::kNotch}},
+};
+
+class FindFromEveryView : public ReaderTest, public testing::WithParamInterface<FindAfterSteps> {};
+
+TEST_P(FindFromEveryView, StartsInsideTheLineAndFindsOnlyWhatTheLinesHold) {
+    const FindAfterSteps& c = GetParam();
+    // The stepped line last, where a start past its text lies past all the lines' bytes.
+    const std::vector<std::string> lines = {"0 first", "middle", c.line};
+    loadFile(reader, fileOfBytes(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2]));
+    reader.trackBarPMoved(2);
+    for (const int step : c.steps) {
+        if (step == 0) {
+            reader.tickStep(10);
+        } else {
+            reader.wheelStep(step);
+        }
+    }
+    ASSERT_EQ(reader.position(), 2) << "the steps stay on the line";
+    const auto textSize = static_cast<std::int64_t>(qirt::trimmed(lines[2]).size());
+    const qirt::FindFrom from = reader.findFrom();
+    EXPECT_GE(from.at, -1);
+    EXPECT_LE(from.at, textSize) << "charOffset " << reader.charOffset();
+    const auto query = qirt::Query::inEncoding("0", reader.lines().encoding());
+    ASSERT_TRUE(query);
+    for (const qirt::Direction direction : {qirt::Direction::forward, qirt::Direction::backward}) {
+        const std::optional<qirt::Match> found =
+            qirt::find(reader.lines(), *query, from, direction);
+        ASSERT_TRUE(found);
+        const auto size =
+            static_cast<std::int64_t>(qirt::trimmed(reader.lines().lineAt(found->line)).size());
+        EXPECT_LE(found->start + found->length, size) << "line " << found->line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, FindFromEveryView, testing::ValuesIn(kFindAfterSteps),
+                         [](const testing::TestParamInfo<FindAfterSteps>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
