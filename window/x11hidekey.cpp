@@ -101,7 +101,10 @@ bool X11HideKey::grabAll() {
     std::vector<xcb_void_cookie_t> grabs;
     for (const std::uint8_t code : keycodes_) {
         for (const std::uint16_t locks : lockMasks_) {
-            grabs.push_back(xcb_grab_key_checked(connection_, 1, root_, kModifiers | locks, code,
+            // Not owner_events: while the grab is active, its press and release come to the
+            // root window even where qirt's own window has the focus, and are told apart from
+            // the keys that window gets.
+            grabs.push_back(xcb_grab_key_checked(connection_, 0, root_, kModifiers | locks, code,
                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
     }
@@ -136,13 +139,20 @@ bool X11HideKey::nativeEventFilter(const QByteArray& eventType, void* message, q
         return false;
     }
     const auto* key = static_cast<const xcb_key_press_event_t*>(message);
-    if (key->event != root_ ||
-        std::find(keycodes_.begin(), keycodes_.end(), key->detail) == keycodes_.end()) {
+    if (std::find(keycodes_.begin(), keycodes_.end(), key->detail) == keycodes_.end()) {
         return false;
     }
+    // A release ends a hold wherever it is reported: one that went to another window must not
+    // leave the next press taken for a repeat.
     if (type == XCB_KEY_RELEASE) {
         held_ = false;
-    } else if ((key->state & kModifiers) == kModifiers && !held_) {
+        return key->event == root_;
+    }
+    if (key->event != root_) {
+        return false;
+    }
+    // The first press of a hold; the repeats that follow while it is held change nothing.
+    if ((key->state & kModifiers) == kModifiers && !held_) {
         held_ = true;
         emit activated();
     }

@@ -71,6 +71,45 @@ class OtherProgram:
         self.process.wait()
 
 
+def shown(desktop: harness.Desktop, qirt: harness.Qirt) -> bool:
+    return mapped(desktop, qirt.window) and managed(desktop, qirt.window)
+
+
+def hidden(desktop: harness.Desktop, qirt: harness.Qirt) -> bool:
+    return not mapped(desktop, qirt.window) and not managed(desktop, qirt.window)
+
+
+def presses_each_toggle(desktop: harness.Desktop, qirt: harness.Qirt, other: OtherProgram) -> None:
+    """Every press hides or shows: with the focus left where the window manager put it after
+    a show (on qirt), with another program focused, and with Caps Lock on."""
+    said = []
+
+    def press(focus_other: bool, expect_shown: bool, why: str, *locks: str) -> None:
+        if focus_other:
+            other.focus()
+        for lock in locks:
+            desktop.xdotool("key", lock)
+        desktop.xdotool("key", KEY)
+        for lock in locks:
+            desktop.xdotool("key", lock)
+        state = shown if expect_shown else hidden
+        said.append(("shown" if expect_shown else "hidden") + f" ({why})")
+        harness.wait_for(lambda: state(desktop, qirt),
+                         lambda: f"press {len(said)} to leave qirt {said[-1]}; presses so far: "
+                                 f"{said}", give_up=qirt.seen)
+
+    harness.wait_for(lambda: shown(desktop, qirt), "qirt shown before the presses")
+    press(False, False, "the focus on qirt after a show")
+    press(False, True, "the focus where the window manager left it")
+    press(False, False, "the focus on qirt after a show")
+    press(True, True, "another program focused")
+    press(True, False, "another program focused")
+    press(True, True, "another program focused")
+    press(False, False, "Caps Lock on", "Caps_Lock")
+    press(False, True, "Caps Lock and Num Lock on", "Caps_Lock", "Num_Lock")
+
+
+
 def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     tmp = tempfile.mkdtemp(prefix="qirt-hide-")
     lines = [f"line {i}" for i in range(1, 400)]
@@ -117,6 +156,8 @@ def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     if after != from_rest:
         harness.fail(f"qirt came back on another line: it rested on {resting!r}, and then the "
                      f"bar showed {after[:5]!r}")
+
+    presses_each_toggle(desktop, qirt, other)
 
     # The line only under the pointer: chosen in the popup menu, by keys, as any item.
     x, y, w, h = qirt.geometry()
