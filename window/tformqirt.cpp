@@ -182,6 +182,9 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
 
 TFormQIRT::~TFormQIRT() {
     qApp->removeEventFilter(ApplicationEvents1);
+    // The find job is a child, deleted after the lines: its thread lets go of them first, as
+    // at a close, which a window deleted by its owner never gets.
+    linesGoing();
 }
 
 TitleBar* TFormQIRT::bar() const {
@@ -553,9 +556,17 @@ DropQueue::Outcome TFormQIRT::dropName(const std::string& name) {
 
 void TFormQIRT::replaceLines(qirt::LineList fresh) {
     // Nothing will show what the index of the lines replaced would find.
-    indexJob_.stop();
     gate_.forgetLineWaits();
     reader_.loadLines(std::make_unique<qirt::LineList>(std::move(fresh)));
+}
+
+void TFormQIRT::linesGoing() noexcept {
+    // The one place where the jobs let go of the lines: before a drop or a read replaces them,
+    // and before a lost page, a stopped index or a failed copy for a writer frees them.
+    if (search_->busy()) {
+        cancelFind();
+    }
+    indexJob_.stop();
 }
 
 void TFormQIRT::indexOn() {

@@ -197,6 +197,7 @@ private:
     void setSpeedControlsVisible(bool visible) override;
     void setLabelT(std::string_view text) override;
     bool setTimerInterval(std::uint32_t ms) override;
+    void linesGoing() noexcept override;
 
     // Speech beyond what the controls say; the position slider silences its key moves with it.
     Announcer announcer_;

@@ -16,6 +16,7 @@ void Reader::loadLines(std::unique_ptr<LineContainer> fresh) {
     if (fresh->count() == 0) {
         throw Failure::indexOutOfRange(0);
     }
+    window_.linesGoing();
     Lines = std::move(fresh);
     reached_.reset();
     // To line 0 before the range shrinks, so that no line past the new end is ever asked for.
@@ -59,6 +60,7 @@ void Reader::linesIndexed() {
 
 void Reader::loseLines(std::string reason) {
     const std::string path = Lines->path();
+    window_.linesGoing();
     Lines = LineContainer::none();
     reached_.reset();
     // The range first: the position follows it to 0, and with the range 0 nothing is shown.

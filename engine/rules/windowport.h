@@ -49,6 +49,9 @@ public:
     // The auto-advance timer's interval: an equal value leaves the countdown running, a new
     // one restarts it. False when the system has no timer to give.
     virtual bool setTimerInterval(std::uint32_t ms) = 0;
+    // The lines are about to be freed or replaced: whatever reads them on another thread (an
+    // index, a find) lets go of them before this returns. Every way the lines go passes here.
+    virtual void linesGoing() noexcept = 0;
 
 protected:
     WindowPort() = default;

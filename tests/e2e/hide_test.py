@@ -109,7 +109,6 @@ def presses_each_toggle(desktop: harness.Desktop, qirt: harness.Qirt, other: Oth
     press(False, True, "Caps Lock and Num Lock on", "Caps_Lock", "Num_Lock")
 
 
-
 def test(desktop: harness.Desktop, qirt: harness.Qirt) -> None:
     tmp = tempfile.mkdtemp(prefix="qirt-hide-")
     lines = [f"line {i}" for i in range(1, 400)]

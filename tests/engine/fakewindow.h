@@ -2,6 +2,7 @@
 
 #include "windowport.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,15 @@ public:
         return timerAvailable;
     }
 
+    void linesGoing() noexcept override {
+        calls.emplace_back("lines going");
+        if (onLinesGoing) {
+            onLinesGoing();
+        }
+    }
+
+    // Run as the lines are about to go, to look at them then.
+    std::function<void()> onLinesGoing;
     bool timerAvailable = true;
     std::uint32_t interval = 1000;
     std::string title;

@@ -295,7 +295,7 @@ TEST_F(GrowingReader, ShowsLineZeroThenTheRangeOfTheLinesIndexed) {
     reader_.loadLines(
         std::make_unique<LineList>(LineList::begin(path_, 0, LineList::kMaxLines, kMiB)));
     const std::vector<std::string> expected = {
-        "title first", "max " + std::to_string(reader_.lines().count() - 1)};
+        "lines going", "title first", "max " + std::to_string(reader_.lines().count() - 1)};
     EXPECT_EQ(window_.calls, expected);
 }
 

@@ -96,7 +96,7 @@ TEST_F(ReaderTest, TrackBarPChangeShowsTheLineAsStoredAndItsNumber) {
 
 TEST_F(ReaderTest, FirstLoadShowsLineZeroAndLeavesLabelPEmpty) {
     loadFile(reader, file({"one", "two", "three"}));
-    EXPECT_EQ(window.calls, (Calls{"title one", "max 2"}));
+    EXPECT_EQ(window.calls, (Calls{"lines going", "title one", "max 2"}));
     EXPECT_EQ(reader.position(), 0);
     EXPECT_EQ(reader.max(), 2);
 }
@@ -106,7 +106,8 @@ TEST_F(ReaderTest, LoadingAShorterFileGoesToLineZeroFirst) {
     reader.setPosition(5);
     window.calls.clear();
     loadFile(reader, file({"a", "b", "c"}));
-    EXPECT_EQ(window.calls, (Calls{"thumb 0", "title a", "labelP 1行目", "title a", "max 2"}));
+    EXPECT_EQ(window.calls,
+              (Calls{"lines going", "thumb 0", "title a", "labelP 1行目", "title a", "max 2"}));
 }
 
 TEST_F(ReaderTest, EmptyFileFailsAndKeepsEverything) {
@@ -660,6 +661,43 @@ TEST_P(FindFromEveryView, StartsInsideTheLineAndFindsOnlyWhatTheLinesHold) {
 
 INSTANTIATE_TEST_SUITE_P(Views, FindFromEveryView, testing::ValuesIn(kFindAfterSteps),
                          [](const testing::TestParamInfo<FindAfterSteps>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+namespace {
+
+// Whatever reads the lines on another thread is told before they go, while they are still
+// there: at a load over them, and at each way they are lost.
+struct LinesGoCase {
+    const char* name;
+    // Given another file to load.
+    std::function<void(Reader&, const std::string&)> go;
+};
+
+void PrintTo(const LinesGoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinesGo : public ReaderTest, public testing::WithParamInterface<LinesGoCase> {};
+
+TEST_P(LinesGo, TheWindowIsToldWhileTheLinesAreStillThere) {
+    load({"one", "two", "three"});
+    std::vector<std::int64_t> countsWhenTold;
+    window.onLinesGoing = [&] { countsWhenTold.push_back(reader.lines().count()); };
+    const std::string other = file({"other"});
+    (void)failureOf([&] { GetParam().go(reader, other); });
+    EXPECT_EQ(countsWhenTold, (std::vector<std::int64_t>{3}));
+}
+
+const LinesGoCase kLinesGo[] = {
+    {"ALoad", [](Reader& r, const std::string& other) { loadFile(r, other); }},
+    {"ACopyForAWriterThatFailed", [](Reader& r, const std::string&) { r.letFileGo(false); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, LinesGo, testing::ValuesIn(kLinesGo),
+                         [](const testing::TestParamInfo<LinesGoCase>& info) {
                              return std::string(info.param.name);
                          });
 

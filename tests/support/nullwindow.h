@@ -17,6 +17,7 @@ public:
     void setSpeedControlsVisible(bool) override {}
     void setLabelT(std::string_view) override {}
     bool setTimerInterval(std::uint32_t) override { return true; }
+    void linesGoing() noexcept override {}
 
     std::string_view title;
 };

@@ -31,6 +31,7 @@ private slots:
     void aDropCancelsAFindUnderWay();
     void whatCancelsAFindUnderWay_data();
     void whatCancelsAFindUnderWay();
+    void aWindowDestroyedWithoutACloseEndsItsFindFirst();
 };
 
 namespace {
@@ -262,6 +263,18 @@ void FindTest::whatCancelsAFindUnderWay() {
     QCoreApplication::processEvents();
     QCOMPARE(found.count() + notFound.count(), 0);
     QVERIFY(w.boxes.empty());
+}
+
+void FindTest::aWindowDestroyedWithoutACloseEndsItsFindFirst() {
+    // A window deleted by its owner gets no close event: the find's thread must still let go
+    // of the lines before they go with the window.
+    WindowFixture w;
+    w.form->WMDropFiles({w.file("big.txt", QByteArray(64 << 20, 'x') + "\r\n")});
+    w.form->openFindField(FindField::Mode::find);
+    QTest::keyClicks(w.form->findField(), "absent");
+    QTest::keyClick(w.form->findField(), Qt::Key_Return);
+    QVERIFY(w.form->searchJob()->busy());
+    w.form.reset();
 }
 
 QTEST_MAIN(FindTest)
