@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <thread>
 
@@ -34,10 +35,14 @@ public:
                qirt::Direction direction);
     // Stops a find under way and waits for its thread, which then reports nothing.
     void cancel();
+    // Why the find that reported failed() failed, once.
+    std::exception_ptr takeError();
 
 signals:
     void found(qirt::Match place);
     void notFound();
+    // The find failed (out of memory, lines gone): takeError() says why.
+    void failed();
 
 private:
     // The find numbered run has ended; a stale number (a cancelled find's) reports nothing.
@@ -49,6 +54,7 @@ private:
     std::uint64_t runs_ = 0;
     qirt::Query query_;
     std::optional<qirt::Match> result_;
+    std::exception_ptr error_;
 };
 
 } // namespace qirt::window

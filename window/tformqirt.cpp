@@ -159,6 +159,11 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
         cancelFind();
         sayFindStatus(kNotFound);
     });
+    connect(search_, &SearchJob::failed, this, [this] {
+        const std::exception_ptr error = search_->takeError();
+        cancelFind();
+        guarded(errors_, [&] { std::rethrow_exception(error); });
+    });
     busyPointer_->setSingleShot(true);
     connect(busyPointer_, &QTimer::timeout, this, [this] {
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);

@@ -11,6 +11,11 @@
 #include <QSlider>
 #include <QtTest>
 
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
 #include <string>
 
 // The find field and the go-to field as a user meets them: the keys, what shows, what is said,
@@ -32,6 +37,7 @@ private slots:
     void whatCancelsAFindUnderWay_data();
     void whatCancelsAFindUnderWay();
     void aWindowDestroyedWithoutACloseEndsItsFindFirst();
+    void aFindThatFailsOnItsThreadReportsTheFailure();
 };
 
 namespace {
@@ -275,6 +281,52 @@ void FindTest::aWindowDestroyedWithoutACloseEndsItsFindFirst() {
     QTest::keyClick(w.form->findField(), Qt::Key_Return);
     QVERIFY(w.form->searchJob()->busy());
     w.form.reset();
+}
+
+namespace {
+
+// One line, whose bytes cannot be had: as lines are when memory runs out under a read.
+class UnreadableLines : public qirt::LineContainer {
+public:
+    std::int64_t count() const noexcept override { return 1; }
+    std::string_view lineAt(std::int64_t) const override { throw std::bad_alloc(); }
+    const qirt::Encoding& encoding() const noexcept override { return none_->encoding(); }
+    const qirt::Encoding& detectedEncoding() const noexcept override {
+        return none_->detectedEncoding();
+    }
+    bool chosenByHand() const noexcept override { return false; }
+    const std::string& convertedFrom() const noexcept override { return none_->convertedFrom(); }
+    void readAs(const std::optional<qirt::Encoding>&) override {}
+    bool indexed() const noexcept override { return true; }
+    bool indexMore() noexcept override { return false; }
+    void interruptIndex() noexcept override {}
+    Index takeIndexed() noexcept override { return Index::whole; }
+    bool mapsFile() const noexcept override { return false; }
+    bool fileWanted() const noexcept override { return false; }
+    bool intact() const noexcept override { return true; }
+    const std::string& path() const noexcept override { return none_->path(); }
+    bool copyOwnBytes(const std::atomic<bool>&) noexcept override { return true; }
+    void letFileGo() noexcept override {}
+
+private:
+    std::unique_ptr<qirt::LineContainer> none_ = qirt::LineContainer::none();
+};
+
+} // namespace
+
+void FindTest::aFindThatFailsOnItsThreadReportsTheFailure() {
+    // Not as "not found", and not by ending the program from the thread.
+    const UnreadableLines lines;
+    SearchJob job;
+    QSignalSpy failed(&job, &SearchJob::failed);
+    QSignalSpy notFound(&job, &SearchJob::notFound);
+    job.start(lines, *qirt::Query::inEncoding("x", lines.encoding()), {0, -1},
+              qirt::Direction::forward);
+    QVERIFY(failed.wait(60'000));
+    QCOMPARE(notFound.count(), 0);
+    const std::exception_ptr error = job.takeError();
+    QVERIFY(error != nullptr);
+    QVERIFY_THROWS_EXCEPTION(std::bad_alloc, std::rethrow_exception(error));
 }
 
 QTEST_MAIN(FindTest)
