@@ -26,7 +26,11 @@ HideKey* HideKey::forThisSession(QObject* parent) {
         return X11HideKey::grab(parent);
     }
     if (platform.startsWith(QLatin1String("wayland"))) {
-        return fromPortal(QDBusConnection::sessionBus(), parent);
+        // A connection of qirt's own: Qt has asked the portal for its settings on the shared
+        // one already, under a guess of the application that the portal keeps.
+        return fromPortal(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                        QStringLiteral("qirt-hide-key")),
+                          parent);
     }
     return none(QStringLiteral("全体のキーに非対応"), parent);
 }

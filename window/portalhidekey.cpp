@@ -8,6 +8,8 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 
+#include <algorithm>
+
 namespace qirt::window {
 
 namespace {
@@ -24,7 +26,60 @@ QString noPortal() {
     return QStringLiteral("全体のキーに非対応");
 }
 
+// A portal older than the registry answers Register so: it keeps to its own guess of the
+// application, and the key may still be had.
+bool noRegistry(const QDBusError& error) {
+    return error.type() == QDBusError::UnknownMethod ||
+           error.type() == QDBusError::UnknownInterface ||
+           error.type() == QDBusError::UnknownObject;
+}
+
+// The modifiers in the order the menu names them, and how desktops write each.
+struct Modifier {
+    const char* name;
+    QStringList spellings;
+};
+
+const Modifier kModifiers[] = {
+    {"Ctrl", {QStringLiteral("ctrl"), QStringLiteral("control"), QStringLiteral("primary")}},
+    {"Alt", {QStringLiteral("alt"), QStringLiteral("mod1")}},
+    {"Shift", {QStringLiteral("shift")}},
+    {"Super",
+     {QStringLiteral("meta"), QStringLiteral("super"), QStringLiteral("logo"),
+      QStringLiteral("mod4")}},
+};
+
 } // namespace
+
+QString PortalHideKey::readableKey(const QString& trigger) {
+    // GNOME says "Press <Shift><Control><Alt>h", KDE "Ctrl+Alt+Shift+H", the portal's own
+    // notation "CTRL+ALT+SHIFT+h": the menu names every one as Ctrl+Alt+Shift+H.
+    QString text = trigger.trimmed();
+    if (text.startsWith(QLatin1String("Press "))) {
+        text = text.mid(6).trimmed();
+    }
+    text.replace(QLatin1Char('<'), QLatin1Char('+')).replace(QLatin1Char('>'), QLatin1Char('+'));
+    QStringList parts = text.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) {
+        return trigger;
+    }
+    QString key = parts.takeLast().trimmed();
+    QStringList named;
+    for (const Modifier& modifier : kModifiers) {
+        const bool held = std::any_of(parts.begin(), parts.end(), [&](const QString& part) {
+            return modifier.spellings.contains(part.trimmed().toLower());
+        });
+        if (held) {
+            named << QLatin1String(modifier.name);
+        }
+    }
+    if (named.size() != parts.size()) {
+        return trigger; // a notation not known here: as the desktop wrote it
+    }
+    key = key.size() == 1 ? key.toUpper() : key.left(1).toUpper() + key.mid(1);
+    named << key;
+    return named.join(QLatin1Char('+'));
+}
 
 PortalHideKey::PortalHideKey(const QDBusConnection& bus, QObject* parent)
     : HideKey(parent), bus_(bus) {
@@ -34,8 +89,31 @@ PortalHideKey::PortalHideKey(const QDBusConnection& bus, QObject* parent)
         failed(noPortal());
         return;
     }
-    // A desktop without the portal has no such interface: asked first, so that the menu says
-    // so at once rather than after a call that may time out.
+    // A program outside a sandbox tells the portal which application it is, as its desktop
+    // file names it, before any other call on the connection: the portal takes the first
+    // caller's guess for good, and GNOME binds no key for an application it cannot name.
+    QDBusMessage registry = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.host.portal.Registry"),
+        QStringLiteral("Register"));
+    registry << QStringLiteral(QIRT_APP_ID) << QVariantMap();
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(registry), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusError error = w->error();
+        if (w->isError() && !noRegistry(error)) {
+            qWarning("qirt: the portal did not register qirt as %s: %s: %s", QIRT_APP_ID,
+                     qPrintable(error.name()), qPrintable(error.message()));
+            failed(error.type() == QDBusError::ServiceUnknown ? noPortal()
+                                                              : QStringLiteral("登録を拒否"));
+            return;
+        }
+        askVersion();
+    });
+}
+
+void PortalHideKey::askVersion() {
+    // A desktop without the portal has no such interface: asked before the session, so that
+    // the menu says so at once rather than after a call that may time out.
     QDBusMessage version = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     version << kInterface << QStringLiteral("version");
@@ -46,13 +124,6 @@ PortalHideKey::PortalHideKey(const QDBusConnection& bus, QObject* parent)
             failed(noPortal());
             return;
         }
-        // A program outside a sandbox tells the portal which application it is, as its
-        // desktop file names it; a portal without the registry keeps to its own guess.
-        QDBusMessage registry = QDBusMessage::createMethodCall(
-            kService, kPath, QStringLiteral("org.freedesktop.host.portal.Registry"),
-            QStringLiteral("Register"));
-        registry << QStringLiteral(QIRT_APP_ID) << QVariantMap();
-        bus_.asyncCall(registry);
         bus_.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                      SLOT(shortcutActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
         bus_.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
@@ -103,11 +174,15 @@ void PortalHideKey::answered(uint response, const QVariantMap& results) {
     bus_.disconnect(kService, requestPath_, kRequest, QStringLiteral("Response"), this,
                     SLOT(answered(uint, QVariantMap)));
     // 0 is success; 1 the user cancelled, 2 anything else.
-    if (response != 0) {
-        failed(QStringLiteral("デスクトップが拒否"));
+    if (response == 1) {
+        failed(QStringLiteral("ユーザーが取り消し"));
         return;
     }
     if (step_ == Step::createSession) {
+        if (response != 0) {
+            failed(QStringLiteral("デスクトップが拒否"));
+            return;
+        }
         // A string in the portal's description, an object path in some desktops' answers.
         const QVariant handle = results.value(QStringLiteral("session_handle"));
         session_ = QDBusObjectPath(handle.canConvert<QDBusObjectPath>()
@@ -116,9 +191,14 @@ void PortalHideKey::answered(uint response, const QVariantMap& results) {
         bindShortcuts();
         return;
     }
-    if (!takeKey(qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts"))))) {
-        failed(QStringLiteral("キーの割り当てなし"));
+    // GNOME answers 2 after the user's Add, with the shortcut bound in its results, and has
+    // told the key by ShortcutsChanged already: the shortcut listed is what counts.
+    if (takeKey(qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")))) ||
+        state() == State::bound) {
+        return;
     }
+    failed(response == 0 ? QStringLiteral("キーの割り当てなし")
+                         : QStringLiteral("デスクトップが拒否"));
 }
 
 bool PortalHideKey::takeKey(const QList<PortalShortcut>& shortcuts) {
@@ -126,7 +206,8 @@ bool PortalHideKey::takeKey(const QList<PortalShortcut>& shortcuts) {
         if (shortcut.id == kShortcutId) {
             const QString trigger =
                 shortcut.properties.value(QStringLiteral("trigger_description")).toString();
-            bind(trigger.isEmpty() ? QStringLiteral("デスクトップの設定したキー") : trigger);
+            bind(trigger.isEmpty() ? QStringLiteral("デスクトップの設定したキー")
+                                   : readableKey(trigger));
             return true;
         }
     }
@@ -135,8 +216,9 @@ bool PortalHideKey::takeKey(const QList<PortalShortcut>& shortcuts) {
 
 void PortalHideKey::shortcutsChanged(const QDBusMessage& message) {
     // The user gave the shortcut another key in the desktop's settings: the menu names it.
+    // GNOME tells the key so before it answers the bind, too.
     const QList<QVariant> arguments = message.arguments();
-    if (state() == State::bound && arguments.size() == 2 &&
+    if (state() != State::unavailable && !session_.path().isEmpty() && arguments.size() == 2 &&
         qvariant_cast<QDBusObjectPath>(arguments.at(0)) == session_) {
         takeKey(qdbus_cast<QList<PortalShortcut>>(arguments.at(1)));
     }

@@ -18,6 +18,8 @@ class PortalHideKey : public HideKey {
 
 public:
     PortalHideKey(const QDBusConnection& bus, QObject* parent);
+    // A trigger as the desktop describes it, in the menu's notation: "Ctrl+Alt+Shift+H".
+    static QString readableKey(const QString& trigger);
 
 private slots:
     // The portal's signals, connected by name as D-Bus needs.
@@ -30,6 +32,8 @@ private slots:
 private:
     enum class Step { createSession, bindShortcuts };
 
+    // Asks whether the desktop has the portal, then opens a session.
+    void askVersion();
     void createSession();
     void bindShortcuts();
     // Calls a portal method that answers through a Request object's Response signal, which is

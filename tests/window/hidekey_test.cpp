@@ -40,6 +40,10 @@ struct PortalAnswer {
     uint response;       // the Request's response: 0 done, 1 cancelled, 2 refused
     QString trigger;     // the key the desktop gave; empty: no shortcut in the answer
     bool notImplemented; // a D-Bus error instead of an answer, as GNOME 48 once gave
+    // GNOME 48's order: the key told by ShortcutsChanged, then the Response.
+    bool keyFirst = false;
+    // The D-Bus error that Register answers with; empty: registered.
+    QString registerError = {};
 };
 
 // The desktop's GlobalShortcuts portal, as far as qirt uses it, on its own connection to a
@@ -53,10 +57,15 @@ public:
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         const QString member = message.member();
+        calls << member;
         if (member == QLatin1String("Get")) {
             connection.send(message.createReply(QVariant::fromValue(QDBusVariant(1U))));
         } else if (member == QLatin1String("Register")) {
-            connection.send(message.createReply());
+            registered = calls.size() == 1;
+            connection.send(
+                answer_.registerError.isEmpty()
+                    ? message.createReply()
+                    : message.createErrorReply(answer_.registerError, QStringLiteral("refused")));
         } else if (member == QLatin1String("CreateSession")) {
             const auto options = qdbus_cast<QVariantMap>(message.arguments().at(0));
             session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
@@ -78,6 +87,9 @@ public:
             if (!answer_.trigger.isEmpty()) {
                 shortcuts.append({QStringLiteral("hide"),
                                   {{QStringLiteral("trigger_description"), answer_.trigger}}});
+            }
+            if (answer_.keyFirst) {
+                changeKey(answer_.trigger);
             }
             respond(message, qdbus_cast<QVariantMap>(message.arguments().at(3)), answer_.response,
                     {{QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}});
@@ -118,6 +130,9 @@ public:
     QString session;
     QString boundSession;
     QString preferred;
+    // The portal's methods as they were called, and whether Register came first.
+    QStringList calls;
+    bool registered = false;
 
 private:
     static QString caller(const QDBusMessage& message) {
@@ -280,7 +295,22 @@ void HideKeyTest::portal_data() {
     QTest::newRow("key changed by the user")
         << PortalAnswer{0, "Super+F9", false} << QStringLiteral("隠す\tSuper+F9");
     QTest::newRow("cancelled by the user")
-        << PortalAnswer{1, "", false} << QStringLiteral("隠す: デスクトップが拒否（Esc で最小化）");
+        << PortalAnswer{1, "", false} << QStringLiteral("隠す: ユーザーが取り消し（Esc で最小化）");
+    QTest::newRow("GNOME: the key told first, then 2 with the shortcut bound")
+        << PortalAnswer{2, "Press <Shift><Control><Alt>h", false, true}
+        << QStringLiteral("隠す\tCtrl+Alt+Shift+H");
+    QTest::newRow("the portal's own notation")
+        << PortalAnswer{0, "CTRL+ALT+SHIFT+h", false} << QStringLiteral("隠す\tCtrl+Alt+Shift+H");
+    QTest::newRow("refused with 2 and no shortcut")
+        << PortalAnswer{2, "", false} << QStringLiteral("隠す: デスクトップが拒否（Esc で最小化）");
+    QTest::newRow("register refused")
+        << PortalAnswer{0, "Ctrl+Alt+Shift+H", false, false,
+                        QStringLiteral("org.freedesktop.portal.Error.Failed")}
+        << QStringLiteral("隠す: 登録を拒否（Esc で最小化）");
+    QTest::newRow("a portal without the registry")
+        << PortalAnswer{0, "Ctrl+Alt+Shift+H", false, false,
+                        QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")}
+        << QStringLiteral("隠す\tCtrl+Alt+Shift+H");
     QTest::newRow("no shortcut given")
         << PortalAnswer{0, "", false} << QStringLiteral("隠す: キーの割り当てなし（Esc で最小化）");
     QTest::newRow("call refused") << PortalAnswer{0, "", true}
@@ -302,11 +332,18 @@ void HideKeyTest::portal() {
 
     WindowFixture w(new ManualTimer);
     w.form->setHideKey(HideKey::fromPortal(bus.connect(QStringLiteral("qirt")), nullptr));
+    const bool bound = item.startsWith(QStringLiteral("隠す\t"));
+    const bool refusedAtRegister = answer.registerError.endsWith(QLatin1String("Failed"));
+    if (refusedAtRegister) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not register")));
+    }
     QTRY_VERIFY(w.form->hideKey()->state() != HideKey::State::asking);
     QCOMPARE(w.form->hideItem()->text(), item);
-    QCOMPARE(portal.preferred, QStringLiteral("CTRL+ALT+SHIFT+h"));
-    QCOMPARE(portal.boundSession, portal.session);
-    const bool bound = answer.response == 0 && !answer.trigger.isEmpty() && !answer.notImplemented;
+    QVERIFY2(portal.registered, qPrintable(portal.calls.join(QLatin1Char(' '))));
+    if (!refusedAtRegister) {
+        QCOMPARE(portal.preferred, QStringLiteral("CTRL+ALT+SHIFT+h"));
+        QCOMPARE(portal.boundSession, portal.session);
+    }
     QCOMPARE(w.form->hideItem()->isEnabled(), bound);
 
     // Another shortcut's activation, or one in another session, is not this key. The ping
