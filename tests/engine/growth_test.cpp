@@ -155,8 +155,8 @@ TEST_F(GrowingFile, AnIndexPastItsMemoryStops) {
 }
 
 TEST_F(GrowingFile, AnIndexUnderAMemoryLimitStopsAndNothingIsKilled) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(QIRT_TSAN)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // 16 MiB of empty lines take 64 MiB of index; the limit leaves 32 MiB more than now.

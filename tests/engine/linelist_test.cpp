@@ -153,8 +153,8 @@ TEST_F(LoadFile, LineEndsAndNulAcrossReadChunks) {
 // and the lines loaded before stay: the allocation fails, and nothing is killed for it. The
 // limit is set in a child process, as prlimit --as would.
 TEST_F(LoadFile, LargerThanTheMemoryAllowedFailsAndKeepsTheFormerLines) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(QIRT_TSAN)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string small = write("small.txt", "kept\n");

@@ -402,8 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
 // file that cannot be opened, and the lines loaded before stay. The limit is set in a child
 // process, as prlimit --as would.
 TEST_F(MappedFile, LargerThanTheAddressSpaceAllowedFailsAndKeepsTheFormerLines) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(QIRT_TSAN)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string kept = write("kept.txt", repeated("kept\n", std::size_t{2} << 20));
@@ -424,8 +424,8 @@ TEST_F(MappedFile, LargerThanTheAddressSpaceAllowedFailsAndKeepsTheFormerLines) 
 // When the copy cannot be had, the lines go, the bar empties, the failure is the load's, and
 // the waiting program still goes on. The limit is set in a child process.
 TEST_F(MappedFile, NoMemoryForTheCopyEmptiesTheBarAndLetsTheFileGo) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(QIRT_TSAN)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string path = write("f.txt", repeated("line\n", std::size_t{64} << 20));
