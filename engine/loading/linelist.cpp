@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
@@ -756,15 +757,35 @@ bool LineList::splitMapped(std::int64_t maxLines) {
     const auto middle = static_cast<std::uint64_t>(static_cast<const char*>(lf) - base) + 1;
     LineIndex tailStarts;
     Splitter tail(base, tailStarts, maxLines);
+    // No memory for either half's index: the failure is carried to this thread, once both have
+    // ended, and the load fails with it, rather than the program.
+    std::exception_ptr tailFailed;
     std::thread second;
     try {
-        second = std::thread([&] { tail.split(middle, size); });
+        second = std::thread([&] {
+            try {
+                tail.split(middle, size);
+            } catch (...) {
+                tailFailed = std::current_exception();
+            }
+        });
     } catch (const std::system_error&) {
         tail.split(middle, size); // no thread to be had: one after the other
     }
-    const bool headWhole = head.split(0, middle);
+    bool headWhole = false;
+    std::exception_ptr headFailed;
+    try {
+        headWhole = head.split(0, middle);
+    } catch (...) {
+        headFailed = std::current_exception();
+    }
     if (second.joinable()) {
         second.join();
+    }
+    for (const std::exception_ptr& failed : {headFailed, tailFailed}) {
+        if (failed) {
+            std::rethrow_exception(failed);
+        }
     }
     if (head.tooManyLines() || (headWhole && tail.tooManyLines())) {
         return false;

@@ -455,4 +455,32 @@ TEST_F(MappedFile, NoMemoryForTheCopyEmptiesTheBarAndLetsTheFileGo) {
     EXPECT_EXIT(underALimit(), testing::ExitedWithCode(0), "");
 }
 
+// Memory that runs out while both halves of a large file are split, each on its thread, fails
+// as a file that cannot be opened: neither thread's failure ends the program. The limit is set
+// in a child process, leaving room for the mapping and the second thread but not the index.
+TEST_F(MappedFile, NoMemoryWhileBothHalvesAreSplitFailsAsAFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(QIRT_TSAN)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::size_t size = std::size_t{32} << 20;
+    ASSERT_GE(size, LineList::kTwoThreadsFrom);
+    const std::string path = write("f.txt", std::string(size, '\n'));
+    const auto underALimit = [&] {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        std::FILE* status = std::fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        (void)!std::fscanf(status, "%lu", &pages);
+        std::fclose(status);
+        // The mapping, the second thread's stack, and a little: not an index of 32 M lines.
+        limit.rlim_cur = pages * 4096 + size + (std::size_t{8} << 20) + (std::size_t{12} << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        const bool failedRight =
+            messageOf([&] { (void)map(path); }) == "ファイル " + path + " は開けません";
+        std::exit(failedRight ? 0 : 1);
+    };
+    EXPECT_EXIT(underALimit(), testing::ExitedWithCode(0), "");
+}
+
 } // namespace
