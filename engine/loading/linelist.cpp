@@ -124,6 +124,8 @@ struct LineList::Growth {
     // The lines whose end is known: the ones that count() may count.
     std::atomic<std::int64_t> ready = 0;
     std::atomic<Index> state = Index::growing;
+    // Where the text ends, once the index has ended whole.
+    std::uint64_t textEnd = 0;
 };
 
 LineList::LineList() = default;
@@ -601,9 +603,14 @@ bool LineList::readUpTo(std::uint64_t to) noexcept {
 void LineList::endIndex(std::uint64_t end) noexcept {
     Growth& growth = *growth_;
     growth.secondHalf.reset(); // a NUL in the first half ends the text there
-    endTextAt(end);
+    // The text ends here once the reader takes the index whole: the start that a line end at
+    // the very end leaves is let go of then, since the reader may still read it as the end of
+    // the last line it counts.
+    growth.textEnd = end;
+    const bool emptyLast = starts_.size() != 0 && starts_.back() == end;
+    const auto lines = starts_.size() - (emptyLast ? 1 : 0);
     growth.file.reset();
-    growth.state.store(starts_.size() > growth.maxLines ? Index::stopped : Index::whole,
+    growth.state.store(lines > growth.maxLines ? Index::stopped : Index::whole,
                        std::memory_order_release);
 }
 
@@ -619,6 +626,7 @@ LineList::Index LineList::takeIndexed() noexcept {
     }
     const Index state = growth_->state.load(std::memory_order_acquire);
     if (state == Index::whole) {
+        endTextAt(growth_->textEnd);
         count_ = starts_.size();
         whole_ = true;
     } else {

@@ -67,6 +67,24 @@ protected:
         EXPECT_GE(list.count(), 1);
         expectGrowsInto(list, whole);
     }
+    // As the window reads while its job indexes, with the job's step between the window's
+    // look at the index and its read: the last line counted is the line of a whole read, up to
+    // the index's end, NUL and file end included.
+    void lastLineReadsRightAfterAStepUnseen(int leaseSignal) {
+        const std::string bytes = GetParam().bytes();
+        const LineList whole = LineList::fromBytes(bytes);
+        LineList list = LineList::begin(this->write("f.txt", bytes), leaseSignal,
+                                        LineList::kMaxLines, GetParam().step);
+        LineList::Index state = LineList::Index::growing;
+        while (state == LineList::Index::growing) {
+            state = list.takeIndexed();
+            const std::int64_t last = list.count() - 1;
+            list.indexMore();
+            ASSERT_EQ(list.lineAt(last), whole.lineAt(last)) << "line " << last;
+        }
+        EXPECT_EQ(state, LineList::Index::whole);
+        EXPECT_EQ(list.count(), whole.count());
+    }
 };
 
 using CopiedGrows = Grows<TempDir>;
@@ -78,6 +96,14 @@ TEST_P(CopiedGrows, IntoTheLinesOfAWholeRead) {
 
 TEST_P(MappedGrows, IntoTheLinesOfAWholeRead) {
     growsAsAWholeRead(signal_);
+}
+
+TEST_P(CopiedGrows, TheLastLineReadsRightAfterAStepUnseen) {
+    lastLineReadsRightAfterAStepUnseen(0);
+}
+
+TEST_P(MappedGrows, TheLastLineReadsRightAfterAStepUnseen) {
+    lastLineReadsRightAfterAStepUnseen(signal_);
 }
 
 const auto kGrowCases = testing::Values(
@@ -94,6 +120,12 @@ const auto kGrowCases = testing::Values(
     GrowCase{"NulAfterTheFirstMiB",
              [] { return repeated("line\n", 2 * kMiB) + '\0' + repeated("never shown\n", kGrow); },
              kMiB},
+    // A step ends right after a line end, and the next begins with a NUL: the index ends on
+    // the line start that the step before had counted past.
+    GrowCase{
+        "NulRightAtAStepsStart",
+        [] { return repeated("abcdefg\n", 3 * kMiB) + '\0' + repeated("never shown\n", kGrow); },
+        kMiB},
     GrowCase{"NulInTheFirstMiB",
              [] { return repeated("line\n", 1000) + '\0' + repeated("never shown\n", kGrow); },
              kMiB, false},
