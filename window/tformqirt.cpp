@@ -189,7 +189,7 @@ TFormQIRT::~TFormQIRT() {
     qApp->removeEventFilter(ApplicationEvents1);
     // The find job is a child, deleted after the lines: its thread lets go of them first, as
     // at a close, which a window deleted by its owner never gets.
-    linesGoing();
+    stopJobsOnLines();
 }
 
 TitleBar* TFormQIRT::bar() const {
@@ -566,8 +566,13 @@ void TFormQIRT::replaceLines(qirt::LineList fresh) {
 }
 
 void TFormQIRT::linesGoing() noexcept {
+    stopJobsOnLines();
+}
+
+void TFormQIRT::stopJobsOnLines() noexcept {
     // The one place where the jobs let go of the lines: before a drop or a read replaces them,
-    // and before a lost page, a stopped index or a failed copy for a writer frees them.
+    // before a lost page, a stopped index or a failed copy for a writer frees them, and before
+    // the window goes.
     if (search_->busy()) {
         cancelFind();
     }

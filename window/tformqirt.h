@@ -174,6 +174,8 @@ private:
     void readFileAgainIn(const QString& name);
     // The lines of a file read anew replace those shown, whose index stops.
     void replaceLines(qirt::LineList fresh);
+    // Stops the index and find jobs, which read the lines; linesGoing() and the destructor.
+    void stopJobsOnLines() noexcept;
     // A file was loaded by a drop, Ctrl+O or Ctrl+V: it is the one shown.
     void shown(const std::string& path);
     void showFound(const qirt::Match& place);
