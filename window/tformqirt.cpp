@@ -631,7 +631,12 @@ void TFormQIRT::closeEvent(QCloseEvent* event) {
     cancelFind();
     // Nothing will show what the index, a read, a copy or the rest of a drop would make.
     indexJob_.stop();
+    const bool copying = loader_.copying();
     loader_.abandon();
+    // A copy stopped half-way leaves lines that are neither the file's nor a copy.
+    if (copying) {
+        guarded(errors_, [this] { reader_.unload(); });
+    }
     drops_.abandon();
     pendingRead_.reset();
     QWidget::closeEvent(event);

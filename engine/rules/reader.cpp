@@ -48,6 +48,13 @@ void Reader::checkLines() {
     }
 }
 
+void Reader::unload() {
+    window_.linesGoing();
+    Lines = LineContainer::none();
+    reached_.reset();
+    setMaximum(0);
+}
+
 void Reader::linesIndexed() {
     if (Lines->takeIndexed() == LineContainer::Index::stopped) {
         loseLines("its index stopped short: too many lines, no memory, or a read error");

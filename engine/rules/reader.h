@@ -53,6 +53,9 @@ public:
     void letFileGo(bool kept);
     // Loses the lines when a page of their file was lost under a read.
     void checkLines();
+    // Lets the lines go without a word, as the window closes with a copy for a writer stopped
+    // half-way: what comes before the program ends (a tick, a wheel step) finds no line.
+    void unload();
 
     // Whether lines are still being indexed (see LineContainer::indexed()).
     bool indexing() const noexcept { return !Lines->indexed(); }

@@ -702,3 +702,24 @@ INSTANTIATE_TEST_SUITE_P(Ways, LinesGo, testing::ValuesIn(kLinesGo),
                          });
 
 } // namespace
+
+namespace {
+
+// Lines let go as the window closes: whatever comes before the program ends finds no line.
+TEST_F(ReaderTest, AfterAnUnloadNoStepReadsALine) {
+    load({"one", longLine(), "three"});
+    reader.trackBarPMoved(1);
+    reader.wheelStep(-Reader::kNotch);
+    window.calls.clear();
+    reader.unload();
+    EXPECT_EQ(window.calls.front(), "lines going");
+    EXPECT_EQ(reader.lines().count(), 0);
+    EXPECT_EQ(reader.max(), 0);
+    window.calls.clear();
+    EXPECT_FALSE(reader.wheelStep(-Reader::kNotch));
+    reader.timer1Timer(true, 10);
+    reader.trackBarPChange(true);
+    EXPECT_EQ(window.calls, Calls{});
+}
+
+} // namespace
