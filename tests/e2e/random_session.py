@@ -103,7 +103,8 @@ class Session:
         self.done[-1] += f" {where}"
 
     def width(self) -> None:
-        w = self.rng.choice([200, 400, 800, 1100])
+        # Never narrower than where a drop and the wheel point, 300 pixels in.
+        w = self.rng.choice([400, 600, 800, 1100])
         self.desktop.xdotool("windowsize", self.qirt.window, str(w), "80")
         self.done[-1] += f" {w}"
 
@@ -157,10 +158,14 @@ def main_test(seconds: float, seed: int):
         qirt.wait_title("line 0 0")
         qirt.start_auto_advance()
         ends = time.monotonic() + seconds
-        while time.monotonic() < ends:
-            session.step()
-            time.sleep(session.rng.uniform(0, 0.3))
-            session.check()
+        try:
+            while time.monotonic() < ends:
+                session.step()
+                time.sleep(session.rng.uniform(0, 0.3))
+                session.check()
+        except SystemExit:
+            print(f"seed {seed}; the last actions: {session.done[-15:]}", flush=True)
+            raise
         for writer in session.writers:
             writer.join(timeout=harness.PATIENCE)
         session.check()
