@@ -111,11 +111,13 @@ void ByteBuffer::populate(std::size_t from, std::size_t to) noexcept {
 
 void ByteBuffer::release() noexcept {
     if (data_ != nullptr) {
+        // The watch ends before the range is unmapped: once unmapped, the range may be mapped
+        // again by anyone, and a fault there is not this mapping's to turn into zeros.
+        watch_ = LostPages::Watch();
         munmap(data_, size_);
         data_ = nullptr;
         size_ = 0;
         mapsFile_ = false;
-        watch_ = LostPages::Watch();
     }
 }
 

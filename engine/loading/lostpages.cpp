@@ -13,14 +13,21 @@
 namespace qirt {
 namespace {
 
-// One watched mapping. A slot is claimed by setting its end first, so that the handler, which
-// tests begin <= address < end, never sees half of one.
+// One watched mapping. Its range changes under a sequence number, odd while it changes, so that
+// the handler, which may interrupt a change on any thread, never takes the begin of one range
+// with the end of another: it reads the number before and after the range, and trusts the
+// range only when the two are the same and even.
 struct Slot {
+    std::atomic<std::uint32_t> sequence{0};
     std::atomic<std::uintptr_t> begin{0};
     std::atomic<std::uintptr_t> end{0};
     std::atomic<bool> lost{false};
     std::atomic<bool> taken{false};
 };
+
+// The handler reads the slots: only what is lock-free may be read in it.
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free &&
+              std::atomic<std::uintptr_t>::is_always_lock_free);
 
 constexpr std::size_t kSlots = 64;
 
@@ -57,9 +64,11 @@ void onBus(int signal, siginfo_t* info, void* context) noexcept {
     const int savedErrno = errno;
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     for (Slot& slot : state().slots) {
+        const std::uint32_t before = slot.sequence.load();
         const std::uintptr_t begin = slot.begin.load();
         const std::uintptr_t end = slot.end.load();
-        if (address < begin || address >= end) {
+        if ((before & 1U) != 0 || slot.sequence.load() != before || address < begin ||
+            address >= end) {
             continue;
         }
         // Zeros over the whole mapping in one step, not page by page: what it holds is lost as
@@ -118,8 +127,10 @@ LostPages::Watch LostPages::Watch::over(const char* data, std::size_t size) noex
         bool expected = false;
         if (slot.taken.compare_exchange_strong(expected, true)) {
             slot.lost = false;
+            slot.sequence.fetch_add(1);
             slot.begin = reinterpret_cast<std::uintptr_t>(data);
             slot.end = reinterpret_cast<std::uintptr_t>(data) + size;
+            slot.sequence.fetch_add(1);
             watch.slot_ = static_cast<int>(i);
             return watch;
         }
@@ -150,8 +161,10 @@ void LostPages::Watch::end() noexcept {
         return;
     }
     Slot& slot = state().slots[static_cast<std::size_t>(slot_)];
+    slot.sequence.fetch_add(1);
     slot.end = 0;
     slot.begin = 0;
+    slot.sequence.fetch_add(1);
     slot.taken = false;
     slot_ = -1;
 }
