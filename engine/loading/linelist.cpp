@@ -123,6 +123,8 @@ struct LineList::Growth {
     std::unique_ptr<SecondHalf> secondHalf;
     // The lines whose end is known: the ones that count() may count.
     std::atomic<std::int64_t> ready = 0;
+    // The bytes indexed, as published with ready: the first line runs at least this far.
+    std::atomic<std::uint64_t> indexedTo = 0;
     std::atomic<Index> state = Index::growing;
     // Where the text ends, once the index has ended whole.
     std::uint64_t textEnd = 0;
@@ -417,9 +419,10 @@ void LineList::beginGrowth(FileDescriptor fd, std::uint64_t size, const std::str
     whole_ = false;
     starts_.reserveForReaders();
     starts_.push(0);
-    // The first line shows at once, in the encoding that the first MiB tells.
-    while (indexMore() &&
-           (growth.ready.load(std::memory_order_relaxed) < 1 || growth.split < kEncodingSample)) {
+    // The first line shows at once, in the encoding that the first MiB tells: as much of it as
+    // that MiB holds where it is longer, so that a file of one line without an end is not
+    // scanned here, on the window's thread and under the lease, to find it.
+    while (indexMore() && growth.split < kEncodingSample) {
     }
     if (takeIndexed() == Index::stopped) {
         throw Failure::cannotOpen(path, "its first lines could not be indexed");
@@ -464,6 +467,7 @@ bool LineList::indexMore() noexcept {
     // The last start may still move on: a CR at the very end may be half of a CR LF.
     const std::uint64_t last = starts_.back();
     const bool open = last == growth.split && last > 0 && bytes_.data()[last - 1] == '\r';
+    growth.indexedTo.store(growth.split, std::memory_order_relaxed);
     growth.ready.store(starts_.size() - (open ? 2 : 1), std::memory_order_release);
     return true;
 }
@@ -631,6 +635,11 @@ LineList::Index LineList::takeIndexed() noexcept {
         whole_ = true;
     } else {
         count_ = growth_->ready.load(std::memory_order_acquire);
+        // The first line, its end not found yet, shows as far as it is indexed.
+        openFirstEnd_ = count_ == 0 ? growth_->indexedTo.load(std::memory_order_relaxed) : 0;
+        if (openFirstEnd_ > 0) {
+            count_ = 1;
+        }
     }
     return state;
 }
@@ -847,8 +856,14 @@ std::string_view LineList::lineAt(std::int64_t i) const {
     }
     const char* base = bytes_.data();
     const std::uint64_t start = starts_[i];
-    // While the index grows, the next line's start is known for every line counted.
-    std::uint64_t end = i + 1 < count() || !whole_ ? starts_[i + 1] : textEnd_;
+    // While the index grows, the next line's start is known for every line counted, but for a
+    // first line whose end is not found yet.
+    std::uint64_t end = 0;
+    if (openFirstEnd_ > 0 && !whole_) {
+        end = openFirstEnd_;
+    } else {
+        end = i + 1 < count() || !whole_ ? starts_[i + 1] : textEnd_;
+    }
     // The span runs to the next line's start: drop the line end it holds, LF, CR or CR LF.
     if (end > start && base[end - 1] == '\n') {
         --end;

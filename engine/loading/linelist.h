@@ -71,7 +71,9 @@ public:
     static LineList fromBytes(std::string_view bytes);
     // As map(), or as read() when leaseSignal is 0, but a file of kIndexAsideFrom bytes or
     // more that is not converted as it is read comes back indexed only as far as its first
-    // line and its first MiB, where its encoding is chosen: indexed() is false, and
+    // MiB, where its encoding is chosen, and its first line, or as much of it as that MiB
+    // holds when its end is not there yet (the line grows as its end is looked for, and
+    // count() is 1 meanwhile): indexed() is false, and
     // indexMore() indexes the rest, step bytes at a time, its index taking no more than
     // indexMemory bytes (0: memoryForIndex()). Fails as read() does; a file too large for the
     // memory that may be had fails before any line is indexed.
@@ -194,6 +196,8 @@ private:
     std::uint64_t textEnd_ = 0;
     std::int64_t count_ = 0;
     bool whole_ = true;
+    // While the first line's end is not found yet: where the bytes indexed end, as last taken.
+    std::uint64_t openFirstEnd_ = 0;
     Encoding encoding_ = Encoding::utf8();
     Encoding detected_ = Encoding::utf8();
     bool byHand_ = false;

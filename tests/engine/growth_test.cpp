@@ -36,14 +36,24 @@ void PrintTo(const GrowCase& row, std::ostream* os) {
     *os << row.name;
 }
 
+// The last line that the list counts is the line that a whole read gives; but a first line
+// whose end is not found yet, which shows as far as it is indexed.
+void expectLastLineOf(const LineList& list, const LineList& whole) {
+    const std::int64_t last = list.count() - 1;
+    if (last == 0 && !list.indexed()) {
+        ASSERT_TRUE(whole.lineAt(0).starts_with(list.lineAt(0))) << "the first line, growing";
+        return;
+    }
+    ASSERT_EQ(list.lineAt(last), whole.lineAt(last)) << "line " << last;
+}
+
 // Indexes the list to its end, checking at every step that each line it counts is the line
 // that a whole read gives.
 void expectGrowsInto(LineList& list, const LineList& whole) {
     for (;;) {
         ASSERT_LE(list.count(), whole.count());
         if (list.count() > 0) {
-            ASSERT_EQ(list.lineAt(list.count() - 1), whole.lineAt(list.count() - 1))
-                << "line " << list.count() - 1;
+            expectLastLineOf(list, whole);
         }
         if (list.indexed()) {
             break;
@@ -78,9 +88,8 @@ protected:
         LineList::Index state = LineList::Index::growing;
         while (state == LineList::Index::growing) {
             state = list.takeIndexed();
-            const std::int64_t last = list.count() - 1;
             list.indexMore();
-            ASSERT_EQ(list.lineAt(last), whole.lineAt(last)) << "line " << last;
+            expectLastLineOf(list, whole);
         }
         EXPECT_EQ(state, LineList::Index::whole);
         EXPECT_EQ(list.count(), whole.count());
@@ -115,8 +124,8 @@ const auto kGrowCases = testing::Values(
     GrowCase{"NoLineEndAtTheEnd", [] { return repeated("line\n", kGrow) + "last"; }},
     GrowCase{"FirstLineLongerThanAStep",
              [] { return std::string(3 * kMiB, 'x') + "\n" + repeated("y\n", kGrow); }, kMiB},
-    GrowCase{"OneLineLongerThanTheThreshold", [] { return std::string(kGrow + 5, 'z'); }, kMiB,
-             false},
+    // Its first MiB shows at once; the end of the line is found as the rest is indexed.
+    GrowCase{"OneLineLongerThanTheThreshold", [] { return std::string(kGrow + 5, 'z'); }, kMiB},
     GrowCase{"NulAfterTheFirstMiB",
              [] { return repeated("line\n", 2 * kMiB) + '\0' + repeated("never shown\n", kGrow); },
              kMiB},
@@ -167,6 +176,24 @@ INSTANTIATE_TEST_SUITE_P(Table, MappedGrows, kGrowCases,
                          [](const auto& info) { return std::string(info.param.name); });
 
 class GrowingFile : public TempDir {};
+
+// A file of one line without an end, read where it lies or copied, shows its first bytes as a
+// file of many lines does: its end is not looked for before the first line shows.
+TEST_F(MappedFile, OneLineWithoutAnEndShowsItsFirstBytesBeforeItsEndIsFound) {
+    const std::string bytes = std::string(64 * kMiB, 'x');
+    const std::string path = write("f.txt", bytes);
+    for (const int leaseSignal : {signal_, 0}) {
+        LineList list = LineList::begin(path, leaseSignal, LineList::kMaxLines, kMiB);
+        EXPECT_FALSE(list.indexed()) << "lease signal " << leaseSignal;
+        ASSERT_EQ(list.count(), 1);
+        EXPECT_LT(list.lineAt(0).size(), 8 * kMiB);
+        EXPECT_TRUE(std::string_view(bytes).starts_with(list.lineAt(0)));
+        while (list.indexMore()) {
+        }
+        EXPECT_EQ(list.takeIndexed(), LineList::Index::whole);
+        EXPECT_EQ(list.lineAt(0), bytes);
+    }
+}
 
 TEST_F(GrowingFile, TooManyLinesInTheFirstStepAreRefusedBeforeAnyLineShows) {
     const std::string path = write("f.txt", repeated("\n", kGrow));

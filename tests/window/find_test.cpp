@@ -216,6 +216,8 @@ void FindTest::aCancelledFindReportsNothing() {
 void FindTest::aDropCancelsAFindUnderWay() {
     WindowFixture w;
     w.form->WMDropFiles({w.file("big.txt", QByteArray(64 << 20, 'x') + "\r\n")});
+    // The line's end is found on the index's thread; the find starts once it is.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.form->reader().indexing(), 60'000);
     w.form->openFindField(FindField::Mode::find);
     QSignalSpy found(w.form->searchJob(), &SearchJob::found);
     QSignalSpy notFound(w.form->searchJob(), &SearchJob::notFound);
@@ -241,6 +243,8 @@ void FindTest::whatCancelsAFindUnderWay() {
     QFETCH(QString, what);
     WindowFixture w;
     w.form->WMDropFiles({w.file("big.txt", QByteArray(64 << 20, 'x') + "\r\n")});
+    // The line's end is found on the index's thread; the find starts once it is.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.form->reader().indexing(), 60'000);
     const std::string small = w.file("small.txt", "one\r\ntwo\r\n");
     bool busyWhenAsked = true;
     w.form->setFileChooser([&](QWidget*) {
@@ -276,6 +280,8 @@ void FindTest::aWindowDestroyedWithoutACloseEndsItsFindFirst() {
     // of the lines before they go with the window.
     WindowFixture w;
     w.form->WMDropFiles({w.file("big.txt", QByteArray(64 << 20, 'x') + "\r\n")});
+    // The line's end is found on the index's thread; the find starts once it is.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.form->reader().indexing(), 60'000);
     w.form->openFindField(FindField::Mode::find);
     QTest::keyClicks(w.form->findField(), "absent");
     QTest::keyClick(w.form->findField(), Qt::Key_Return);
