@@ -435,14 +435,7 @@ TEST_F(MappedFile, NoMemoryForTheCopyEmptiesTheBarAndLetsTheFileGo) {
         reader.loadLines(std::make_unique<LineList>(map(path)));
         reader.setPosition(3);
         // What is mapped now, and a little more: not another 64 MiB.
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        std::FILE* status = std::fopen("/proc/self/statm", "r");
-        unsigned long pages = 0;
-        (void)!std::fscanf(status, "%lu", &pages);
-        std::fclose(status);
-        limit.rlim_cur = pages * 4096 + (std::size_t{16} << 20);
-        setrlimit(RLIMIT_AS, &limit);
+        limitAddressSpaceTo(addressSpaceInUse() + (std::size_t{16} << 20));
         // A writer that does not wait: its open fails, and the break is under way.
         const bool refused = open(path.c_str(), O_WRONLY | O_NONBLOCK) < 0 && errno == EWOULDBLOCK;
         const bool failedRight = messageOf([&] { reader.letFileGoIfWanted(kHere); }) ==
@@ -467,15 +460,9 @@ TEST_F(MappedFile, NoMemoryWhileBothHalvesAreSplitFailsAsAFile) {
     ASSERT_GE(size, LineList::kTwoThreadsFrom);
     const std::string path = write("f.txt", std::string(size, '\n'));
     const auto underALimit = [&] {
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        std::FILE* status = std::fopen("/proc/self/statm", "r");
-        unsigned long pages = 0;
-        (void)!std::fscanf(status, "%lu", &pages);
-        std::fclose(status);
         // The mapping, the second thread's stack, and a little: not an index of 32 M lines.
-        limit.rlim_cur = pages * 4096 + size + (std::size_t{8} << 20) + (std::size_t{12} << 20);
-        setrlimit(RLIMIT_AS, &limit);
+        limitAddressSpaceTo(addressSpaceInUse() + size + (std::size_t{8} << 20) +
+                            (std::size_t{12} << 20));
         const bool failedRight =
             messageOf([&] { (void)map(path); }) == "ファイル " + path + " は開けません";
         std::exit(failedRight ? 0 : 1);

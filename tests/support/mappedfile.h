@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,23 @@ inline pid_t runElsewhere(void (*change)(const char* path), const std::string& p
 inline bool endedWell(pid_t other) {
     int status = 0;
     return waitpid(other, &status, 0) == other && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The address space that this process takes now, in bytes.
+inline std::size_t addressSpaceInUse() {
+    std::FILE* status = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    (void)!std::fscanf(status, "%lu", &pages);
+    std::fclose(status);
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Limits the process's address space to bytes, as prlimit --as does: for a child process.
+inline void limitAddressSpaceTo(std::size_t bytes) {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 // The piece repeated until the text holds at least atLeast bytes.
