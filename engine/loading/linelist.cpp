@@ -35,13 +35,30 @@ constexpr std::size_t kScratch = std::size_t{256} << 10;
 // stops short, or it was told to stop.
 enum class Piece { on, ended, failed, stopped };
 
+// The memory of a growing index against one limit, its two halves together: each half
+// publishes its own share from its own thread, so that neither outgrows the limit unseen while
+// the other runs.
+struct IndexMemory {
+    std::uint64_t limit = 0;
+    std::atomic<std::uint64_t> first = 0;
+    std::atomic<std::uint64_t> second = 0;
+
+    // Publishes a half's share; false when both halves together are over the limit.
+    bool holds(std::atomic<std::uint64_t>& share, std::uint64_t bytes) const noexcept {
+        share.store(bytes, std::memory_order_relaxed);
+        return first.load(std::memory_order_relaxed) + second.load(std::memory_order_relaxed) <=
+               limit;
+    }
+};
+
 // Indexes bytes [from, to) of the file open on fd into starts, from copies read into scratch
 // (kScratch + 1 bytes) after last, the byte before them, which it moves on. A scan of a mapping
 // itself waits on its page faults; copies into a buffer that stays in the cache come as fast
-// as the kernel copies. end: where the text split so far ends.
+// as the kernel copies. end: where the text split so far ends. With memory, the second half's
+// share is published and checked at each read.
 Piece indexByReading(int fd, std::uint64_t from, std::uint64_t to, LineIndex& starts,
                      std::int64_t maxLines, char* scratch, char& last, std::uint64_t& end,
-                     const std::atomic<bool>* stop = nullptr) {
+                     const std::atomic<bool>* stop = nullptr, IndexMemory* memory = nullptr) {
     for (std::uint64_t at = from; at < to;) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
             return Piece::stopped;
@@ -63,6 +80,9 @@ Piece indexByReading(int fd, std::uint64_t from, std::uint64_t to, LineIndex& st
         if (splitter.tooManyLines()) {
             return Piece::failed;
         }
+        if (memory != nullptr && !memory->holds(memory->second, starts.memory())) {
+            return Piece::failed;
+        }
         if (!goesOn) {
             return Piece::ended;
         }
@@ -75,7 +95,7 @@ Piece indexByReading(int fd, std::uint64_t from, std::uint64_t to, LineIndex& st
 // The second half of a mapped file, from its first line start on, indexed on a thread of its
 // own while the first half's index grows; it joins that index when it reaches the second half.
 struct SecondHalf {
-    explicit SecondHalf(std::atomic<bool>& stop) : stopping(stop) {}
+    SecondHalf(std::atomic<bool>& stop, IndexMemory& budget) : stopping(stop), memory(budget) {}
     SecondHalf(const SecondHalf&) = delete;
     SecondHalf& operator=(const SecondHalf&) = delete;
     ~SecondHalf() { stop(); }
@@ -93,6 +113,8 @@ struct SecondHalf {
     std::thread thread;
     // The list's, so that it can be told to stop from any thread.
     std::atomic<bool>& stopping;
+    // The list's, which this half's index shares with the first half's.
+    IndexMemory& memory;
     // Written by the thread, read once it is joined.
     Piece result = Piece::on;
     std::uint64_t end = 0;
@@ -112,7 +134,8 @@ struct LineList::Growth {
     std::uint64_t split = 0;
     std::uint64_t step = 0;
     std::int64_t maxLines = 0;
-    std::uint64_t indexMemory = 0;
+    // Before secondHalf, which refers to it.
+    IndexMemory memory;
     // Whether the bytes are read into memory as they are indexed, rather than mapped.
     bool readsFile = false;
     // Where a mapped file's bytes are read to be indexed, after the byte before them.
@@ -406,7 +429,7 @@ void LineList::beginGrowth(FileDescriptor fd, std::uint64_t size, const std::str
     growth.size = size;
     growth.step = std::max<std::uint64_t>(step, 1);
     growth.maxLines = maxLines;
-    growth.indexMemory = indexMemory != 0 ? indexMemory : memoryForIndex();
+    growth.memory.limit = indexMemory != 0 ? indexMemory : memoryForIndex();
     if (mapsFile()) {
         growth.got = size;
         growth.scratch = std::make_unique<char[]>(kScratch + 1);
@@ -452,7 +475,7 @@ bool LineList::indexMore() noexcept {
         std::uint64_t end = upTo;
         const Step step = mapsFile() ? indexStepByReading(growth.split, upTo, end)
                                      : indexStep(growth.split, upTo, end);
-        if (step == Step::failed || starts_.memory() > growth.indexMemory) {
+        if (step == Step::failed || !growth.memory.holds(growth.memory.first, starts_.memory())) {
             return stopIndex();
         }
         if (step == Step::ended || upTo == growth.size || upTo < to) {
@@ -521,7 +544,7 @@ void LineList::startSecondHalf() {
     if (from <= growth.split || from >= growth.size) {
         return;
     }
-    auto half = std::make_unique<SecondHalf>(growth.interrupted);
+    auto half = std::make_unique<SecondHalf>(growth.interrupted, growth.memory);
     half->from = from;
     SecondHalf* h = half.get();
     try {
@@ -532,7 +555,7 @@ void LineList::startSecondHalf() {
                     auto scratch = std::make_unique<char[]>(kScratch + 1);
                     char last = '\n'; // the byte before the second half ends a line
                     h->result = indexByReading(fd, h->from, to, h->starts, maxLines, scratch.get(),
-                                               last, h->end, &h->stopping);
+                                               last, h->end, &h->stopping, &h->memory);
                 } catch (const std::bad_alloc&) {
                     h->result = Piece::failed;
                 }
@@ -547,6 +570,8 @@ LineList::Step LineList::joinSecondHalf(std::uint64_t& end) {
     Growth& growth = *growth_;
     std::unique_ptr<SecondHalf> half = std::move(growth.secondHalf);
     half->thread.join();
+    // Its index is let go of, or counted with the first half's at the next step.
+    growth.memory.second.store(0, std::memory_order_relaxed);
     switch (half->result) {
     case Piece::stopped:
         return Step::on; // stopped: the first half's index goes on alone
@@ -619,6 +644,7 @@ void LineList::endIndex(std::uint64_t end) noexcept {
 }
 
 bool LineList::stopIndex() noexcept {
+    growth_->interrupted = true; // the second half's index is of no use now: it stops growing
     growth_->file.reset();
     growth_->state.store(Index::stopped, std::memory_order_release);
     return false;

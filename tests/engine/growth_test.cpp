@@ -7,6 +7,9 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -309,6 +312,61 @@ TEST_F(MappedGrowing, TooManyLinesInTheSecondHalfStopTheIndex) {
     while (list.indexMore()) {
     }
     EXPECT_EQ(list.takeIndexed(), LineList::Index::stopped);
+}
+
+// A field of this process's /proc status, in its unit; -1 when it is not there.
+long long statusField(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(name + ":")) {
+            return std::stoll(line.substr(name.size() + 1));
+        }
+    }
+    return -1;
+}
+
+// The memory that this process held at its peak since the last forgetPeak(), in bytes.
+std::uint64_t peakResident() {
+    return static_cast<std::uint64_t>(statusField("VmHWM")) << 10;
+}
+
+void forgetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The second half, left to run alone while the first half waits (as a busy job's thread may),
+// stops where both halves together reach the limit, not once the first half joins it.
+TEST_F(MappedGrowing, TheSecondHalfsIndexStaysWithinTheMemoryLimitWhileTheFirstWaits) {
+#ifdef QIRT_TSAN
+    GTEST_SKIP() << "ThreadSanitizer's shadow of the index outweighs the limit";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Its second half is 32 MiB of empty lines: 128 MiB of index, eight times the limit.
+    const std::string path = write(
+        "f.txt", repeated("0123456789abcde\n", 2 * kGrow) + repeated("\n", 2 * kGrow));
+    const auto alone = [&] {
+        forgetPeak(); // the file's bytes, made in this process too, held more
+        const std::uint64_t before = peakResident();
+        LineList list = LineList::begin(path, signal_, LineList::kMaxLines, kMiB, 16 * kMiB);
+        for (int waited = 0; statusField("Threads") > 1; ++waited) {
+            if (waited == 60000) {
+                std::fprintf(stderr, "the second half still ran after 60 s\n");
+                std::exit(3);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const std::uint64_t grew = peakResident() - before;
+        if (grew > 48 * kMiB) {
+            std::fprintf(stderr, "the index took %llu MiB\n",
+                         static_cast<unsigned long long>(grew / kMiB));
+            std::exit(2);
+        }
+        while (list.indexMore()) {
+        }
+        std::exit(list.takeIndexed() == LineList::Index::stopped ? 0 : 1);
+    };
+    EXPECT_EXIT(alone(), testing::ExitedWithCode(0), "");
 }
 
 // Cut short behind its lease (an open with O_TRUNC breaks no read lease): the index stops, and
