@@ -46,23 +46,34 @@ bool FileLoader::readsAside(const std::string& path, std::int64_t size,
            (!encoding.empty() || !qirt::LineList::convertedEncodingOf(path).empty());
 }
 
-qirt::LineList FileLoader::read(const std::string& path, const std::string& encoding) const {
+namespace {
+
+qirt::LineList readFile(const std::string& path, const std::string& encoding, int leaseSignal) {
     // begin() reads converted text whole, and indexes the rest of anything else on.
-    return encoding.empty() ? qirt::LineList::begin(path, leaseSignal_)
+    return encoding.empty() ? qirt::LineList::begin(path, leaseSignal)
                             : qirt::LineList::readIn(path, encoding);
 }
 
+} // namespace
+
+qirt::LineList FileLoader::read(const std::string& path, const std::string& encoding) const {
+    return readFile(path, encoding, leaseSignal_);
+}
+
 void FileLoader::readAside(const std::string& path, const std::string& encoding) {
-    // A read left to end unseen may still fill what this one fills.
-    job_->abandon();
+    // A read still under way is left to end unseen: it fills a place of its own, which goes
+    // with it, and nothing of this loader.
+    abandon();
     copying_ = false;
-    read_.reset();
-    job_->start([this, path, encoding](const std::atomic<bool>&) { read_ = read(path, encoding); });
+    read_ = std::make_shared<std::optional<qirt::LineList>>();
+    job_->start([read = read_, path, encoding, signal = leaseSignal_](const std::atomic<bool>&) {
+        *read = readFile(path, encoding, signal);
+    });
 }
 
 qirt::LineList FileLoader::takeRead() {
     job_->rethrow();
-    qirt::LineList lines = std::move(read_.value());
+    qirt::LineList lines = std::move(read_->value());
     read_.reset();
     return lines;
 }

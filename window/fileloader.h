@@ -91,7 +91,7 @@ private:
     std::unique_ptr<LeaseSignal> leaseBreaks_;
     QSocketNotifier* lostPages_ = nullptr;
     // What the job makes: read lines, or whether a copy kept them.
-    std::optional<qirt::LineList> read_;
+    std::shared_ptr<std::optional<qirt::LineList>> read_;
     bool copying_ = false;
     bool kept_ = false;
     // Last, so that it has ended before what it fills goes.

@@ -1,9 +1,10 @@
 #include "indexjob.h"
 
-#include "reader.h"
+#include "linecontainer.h"
 
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 namespace qirt::window {
 
@@ -18,39 +19,60 @@ constexpr std::chrono::milliseconds kReportEvery{25};
 IndexJob::IndexJob(QObject* parent) : QObject(parent) {}
 
 IndexJob::~IndexJob() {
-    stop();
+    abandon();
 }
 
-void IndexJob::start(qirt::Reader& reader) {
+void IndexJob::start(std::shared_ptr<qirt::LineContainer> lines) {
     stop();
-    stopping_ = false;
-    reader_ = &reader;
-    const unsigned job = ++job_;
+    shared_ = std::make_shared<Shared>();
+    shared_->job = this;
+    shared_->number = ++started_;
+    lines_ = std::move(lines);
     try {
-        thread_ = std::thread([this, &reader, job] { run(reader, job); });
+        thread_ = std::thread(run, shared_, lines_);
     } catch (const std::system_error&) {
         // No thread to be had: the index grows here, and the window waits for it.
-        run(reader, job);
+        run(shared_, lines_);
     }
+}
+
+void IndexJob::letGo() noexcept {
+    if (shared_ == nullptr) {
+        return;
+    }
+    shared_->stopping = true;
+    // A step may wait for the second half of the file; it need not.
+    lines_->interruptIndex();
+    const std::scoped_lock lock(shared_->reporting);
+    shared_->job = nullptr;
 }
 
 void IndexJob::stop() noexcept {
-    ++job_;
-    stopping_ = true;
+    letGo();
     if (thread_.joinable()) {
-        // A step may wait for the second half of the file; it need not.
-        reader_->interruptIndex();
         thread_.join();
     }
+    shared_.reset();
+    lines_.reset();
 }
 
-void IndexJob::run(qirt::Reader& reader, unsigned job) {
+void IndexJob::abandon() noexcept {
+    letGo();
+    if (thread_.joinable()) {
+        thread_.detach();
+    }
+    shared_.reset();
+    lines_.reset();
+}
+
+void IndexJob::run(const std::shared_ptr<Shared>& shared,
+                   const std::shared_ptr<qirt::LineContainer>& lines) {
     auto lastReport = std::chrono::steady_clock::now();
-    while (!stopping_) {
-        const bool more = reader.indexMore();
+    while (!shared->stopping) {
+        const bool more = lines->indexMore();
         const auto now = std::chrono::steady_clock::now();
         if (!more || now - lastReport >= kReportEvery) {
-            report(job);
+            report(*shared);
             lastReport = now;
         }
         if (!more) {
@@ -59,13 +81,19 @@ void IndexJob::run(qirt::Reader& reader, unsigned job) {
     }
 }
 
-void IndexJob::report(unsigned job) {
-    // By name: the functor forms allocate a slot object that clang's analyzer takes for a leak.
-    QMetaObject::invokeMethod(this, "reported", Qt::QueuedConnection, Q_ARG(unsigned, job));
+void IndexJob::report(Shared& shared) {
+    const std::scoped_lock lock(shared.reporting);
+    if (shared.job != nullptr) {
+        // By name: the functor forms allocate a slot object that clang's analyzer takes for a
+        // leak. A report still queued when the job goes is deleted with it, unread.
+        QMetaObject::invokeMethod(shared.job, "reported", Qt::QueuedConnection,
+                                  Q_ARG(unsigned, shared.number));
+    }
 }
 
-void IndexJob::reported(unsigned job) {
-    if (job == job_) {
+void IndexJob::reported(unsigned number) {
+    // A report posted before a stop, taken after it, is of lines no longer indexed here.
+    if (shared_ != nullptr && shared_->number == number && !shared_->stopping) {
         emit grew();
     }
 }

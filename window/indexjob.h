@@ -3,17 +3,19 @@
 #include <QObject>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace qirt {
-class Reader;
+class LineContainer;
 }
 
 namespace qirt::window {
 
 // Indexes the lines of a large file on a thread of its own while the window reads the lines
 // indexed so far. It reports only by queued signals, on the thread that made it, and touches
-// nothing but the index (qirt::Reader::indexMore()).
+// nothing but the index (qirt::LineContainer::indexMore()) of lines that it shares.
 class IndexJob : public QObject {
     Q_OBJECT
 
@@ -25,12 +27,15 @@ public:
     IndexJob(IndexJob&&) = delete;
     IndexJob& operator=(IndexJob&&) = delete;
 
-    // Indexes the reader's lines until their index ends or stop() is called. The reader must
-    // not replace its lines until then.
-    void start(qirt::Reader& reader);
+    // Indexes the lines until their index ends or the job is stopped or abandoned.
+    void start(std::shared_ptr<qirt::LineContainer> lines);
     // Stops the indexing where it is and returns once the thread has let go of the lines, at
-    // most one step later. A report that it posted and that is not yet taken is dropped.
+    // most one step later: for lines that stay and change. A report that it posted and that
+    // is not yet taken is dropped.
     void stop() noexcept;
+    // Stops the indexing and returns at once: for lines that go. A step that waits for a file
+    // system that does not answer ends unseen, with the lines it holds.
+    void abandon() noexcept;
     bool running() const noexcept { return thread_.joinable(); }
 
 signals:
@@ -38,16 +43,29 @@ signals:
     void grew();
 
 private:
-    void run(qirt::Reader& reader, unsigned job);
-    // Posts a report of the job; it is dropped if the job was stopped before it is taken.
-    void report(unsigned job);
-    Q_INVOKABLE void reported(unsigned job);
+    // What the thread shares with the job, which may go before it.
+    struct Shared {
+        std::atomic<bool> stopping = false;
+        std::mutex reporting;
+        // Whom it reports to; none once the job has stopped or abandoned it.
+        IndexJob* job = nullptr;
+        // Which of the job's threads it is, so that a report still queued from one stopped
+        // is told apart.
+        unsigned number = 0;
+    };
+
+    static void run(const std::shared_ptr<Shared>& shared,
+                    const std::shared_ptr<qirt::LineContainer>& lines);
+    // Posts a report to the job, unless it has let go of the thread.
+    static void report(Shared& shared);
+    // Tells the thread to stop, and takes its reports from it.
+    void letGo() noexcept;
+    Q_INVOKABLE void reported(unsigned number);
 
     std::thread thread_;
-    qirt::Reader* reader_ = nullptr;
-    std::atomic<bool> stopping_ = false;
-    // Counts the jobs, so that a stopped job's late report is told apart.
-    unsigned job_ = 0;
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<qirt::LineContainer> lines_;
+    unsigned started_ = 0;
 };
 
 } // namespace qirt::window

@@ -28,57 +28,71 @@ LoadJob::~LoadJob() {
 
 void LoadJob::start(Work work) {
     abandon();
-    stop_ = false;
-    failure_ = nullptr;
+    shared_ = std::make_shared<Shared>();
+    shared_->job = this;
+    shared_->number = ++started_;
     running_ = true;
-    const unsigned job = ++job_;
-    auto run = [this, work = std::move(work), job] {
-        try {
-            work(stop_);
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-        report(job);
-    };
     try {
-        thread_ = std::thread(run);
+        thread_ = std::thread(run, shared_, std::move(work));
     } catch (const std::system_error&) {
         // No thread to be had (no memory for its stack): the work runs here, and the window
         // waits for it. A writer must not wait for the lease-break time instead.
-        run();
+        run(shared_, work);
     }
     busyLater_->start(kBusyPointerAfterMs);
 }
 
-void LoadJob::stop() noexcept {
-    ++job_;
-    stop_ = true;
+void LoadJob::run(const std::shared_ptr<Shared>& shared, const Work& work) {
+    try {
+        work(shared->stop);
+    } catch (...) {
+        shared->failure = std::current_exception();
+    }
+    const std::scoped_lock lock(shared->reporting);
+    if (shared->job != nullptr) {
+        // By name: the functor forms allocate a slot object that clang's analyzer takes for a
+        // leak. A report still queued when the job goes is deleted with it, unread.
+        QMetaObject::invokeMethod(shared->job, "reported", Qt::QueuedConnection,
+                                  Q_ARG(unsigned, shared->number));
+    }
+}
+
+void LoadJob::letGo() noexcept {
     running_ = false;
     busyLater_->stop();
     showBusy(false);
+    if (shared_ == nullptr) {
+        return;
+    }
+    shared_->stop = true;
+    const std::scoped_lock lock(shared_->reporting);
+    shared_->job = nullptr;
+}
+
+void LoadJob::stop() noexcept {
+    letGo();
+    if (thread_.joinable()) {
+        thread_.detach();
+    }
+    shared_.reset();
 }
 
 void LoadJob::abandon() noexcept {
-    stop();
+    letGo();
     if (thread_.joinable()) {
         thread_.join();
     }
-    failure_ = nullptr;
+    shared_.reset();
 }
 
 void LoadJob::rethrow() {
-    if (failure_) {
-        std::rethrow_exception(std::exchange(failure_, nullptr));
+    if (shared_ != nullptr && shared_->failure) {
+        std::rethrow_exception(std::exchange(shared_->failure, nullptr));
     }
 }
 
-void LoadJob::report(unsigned job) {
-    // By name: the functor forms allocate a slot object that clang's analyzer takes for a leak.
-    QMetaObject::invokeMethod(this, "reported", Qt::QueuedConnection, Q_ARG(unsigned, job));
-}
-
-void LoadJob::reported(unsigned job) {
-    if (job != job_) {
+void LoadJob::reported(unsigned number) {
+    if (shared_ == nullptr || shared_->number != number) {
         return;
     }
     if (thread_.joinable()) {

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 class QTimer;
@@ -32,10 +34,11 @@ public:
     void start(Work work);
     // From start() until ended() is emitted.
     bool running() const noexcept { return running_; }
-    // Sets the work's stop flag and drops its report: nothing will show what it made. The
-    // thread is joined by the next start() or abandon(), or at the end.
+    // Sets the work's stop flag, drops its report and returns at once: nothing will show what
+    // it made. Work that may be stopped so must own all it touches: a read stalled on its file
+    // system ends unseen.
     void stop() noexcept;
-    // Stops the work, and waits for it to end.
+    // Stops the work, and waits for it to end: for work that touches what the caller keeps.
     void abandon() noexcept;
     // Rethrows what the work threw, once.
     void rethrow();
@@ -45,17 +48,29 @@ signals:
     void ended();
 
 private:
-    // Posts the end of a job; it is dropped if the job was abandoned before it is taken.
-    void report(unsigned job);
-    Q_INVOKABLE void reported(unsigned job);
+    // What the thread shares with the job, which may go before it.
+    struct Shared {
+        std::atomic<bool> stop = false;
+        // Written by the thread, read once it has reported.
+        std::exception_ptr failure;
+        std::mutex reporting;
+        // Whom it reports to; none once the job has stopped it.
+        LoadJob* job = nullptr;
+        // Which of the job's works it is, so that a report still queued is told apart.
+        unsigned number = 0;
+    };
+
+    // Runs the work, and posts its end to the job, unless the job has let go of it.
+    static void run(const std::shared_ptr<Shared>& shared, const Work& work);
+    Q_INVOKABLE void reported(unsigned number);
+    // Tells the work to stop, and takes its reports from it.
+    void letGo() noexcept;
     void showBusy(bool busy);
 
     std::thread thread_;
-    std::atomic<bool> stop_ = false;
-    std::exception_ptr failure_;
+    std::shared_ptr<Shared> shared_;
     bool running_ = false;
-    // Counts the jobs, so that an abandoned job's late report is told apart.
-    unsigned job_ = 0;
+    unsigned started_ = 0;
     // Shows the busy pointer once the work has taken a tenth of a second.
     QTimer* busyLater_;
     bool busyShown_ = false;

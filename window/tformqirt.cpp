@@ -576,12 +576,13 @@ void TFormQIRT::stopJobsOnLines() noexcept {
     if (search_->busy()) {
         cancelFind();
     }
-    indexJob_.stop();
+    // Not waited for: a step stalled on its file system ends unseen, holding the lines.
+    indexJob_.abandon();
 }
 
 void TFormQIRT::indexOn() {
     if (reader_.indexing() && !indexJob_.running()) {
-        indexJob_.start(reader_);
+        indexJob_.start(reader_.sharedLines());
     }
 }
 
@@ -630,7 +631,7 @@ void TFormQIRT::checkLines() {
 void TFormQIRT::closeEvent(QCloseEvent* event) {
     cancelFind();
     // Nothing will show what the index, a read, a copy or the rest of a drop would make.
-    indexJob_.stop();
+    indexJob_.abandon();
     const bool copying = loader_.copying();
     loader_.abandon();
     // A copy stopped half-way leaves lines that are neither the file's nor a copy.

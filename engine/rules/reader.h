@@ -24,6 +24,10 @@ public:
     explicit Reader(WindowPort& window);
 
     const LineContainer& lines() const noexcept { return *Lines; }
+    // The lines, shared with a job that indexes them on another thread (indexMore(), the one
+    // call that may run there while this one reads the lines indexed so far). The job may
+    // outlive them here: a read stalled on its file system ends unseen, holding its own.
+    std::shared_ptr<LineContainer> sharedLines() const noexcept { return Lines; }
     int position() const noexcept { return slider_.position(); }
     int max() const noexcept { return slider_.max(); }
     // The sideways offset into the current line, in bytes from 1; 0 while it shows whole.
@@ -59,11 +63,6 @@ public:
 
     // Whether lines are still being indexed (see LineContainer::indexed()).
     bool indexing() const noexcept { return !Lines->indexed(); }
-    // Indexes more of the lines (LineContainer::indexMore()): the one call that may run on another
-    // thread, while this one goes on reading the lines indexed so far.
-    bool indexMore() noexcept { return Lines->indexMore(); }
-    // Has an indexMore() under way on another thread return soon (LineContainer::interruptIndex()).
-    void interruptIndex() noexcept { Lines->interruptIndex(); }
     // Takes in the lines indexed since: the position slider's range grows to them, which moves
     // no line. An index that stopped short (too many lines, memory, a read error, a lost page)
     // loses the lines, as checkLines() does.
@@ -143,7 +142,7 @@ private:
 
     WindowPort& window_;
     // Never null: an empty container while no file is loaded.
-    std::unique_ptr<LineContainer> Lines;
+    std::shared_ptr<LineContainer> Lines;
     PositionSlider slider_;
     std::int64_t CharOffset = 0;
     // The place that reach() showed last, and the offset it left: a find goes on from the place

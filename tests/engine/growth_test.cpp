@@ -392,7 +392,7 @@ protected:
     // Indexes one more step and takes it in; the calls that the window saw meanwhile.
     std::vector<std::string> indexOneStep() {
         window_.calls.clear();
-        reader_.indexMore();
+        reader_.sharedLines()->indexMore();
         reader_.linesIndexed();
         return window_.calls;
     }
@@ -473,7 +473,7 @@ TEST_F(GrowingReader, AnIndexThatStopsShortLosesTheLines) {
     load(repeated("ab\n", kGrow), std::int64_t{2} << 20);
     std::string message;
     while (reader_.indexing() && message.empty()) {
-        reader_.indexMore();
+        reader_.sharedLines()->indexMore();
         message = messageOf([&] { reader_.linesIndexed(); });
         message = message == "(no failure)" ? "" : message;
     }

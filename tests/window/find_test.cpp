@@ -1,3 +1,4 @@
+#include "fakelines.h"
 #include "findfield.h"
 #include "linelist.h"
 #include "searchjob.h"
@@ -288,37 +289,6 @@ void FindTest::aWindowDestroyedWithoutACloseEndsItsFindFirst() {
     QVERIFY(w.form->searchJob()->busy());
     w.form.reset();
 }
-
-namespace {
-
-// One line, whose bytes cannot be had: as lines are when memory runs out under a read.
-class UnreadableLines : public qirt::LineContainer {
-public:
-    std::int64_t count() const noexcept override { return 1; }
-    std::string_view lineAt(std::int64_t) const override { throw std::bad_alloc(); }
-    const qirt::Encoding& encoding() const noexcept override { return none_->encoding(); }
-    const qirt::Encoding& detectedEncoding() const noexcept override {
-        return none_->detectedEncoding();
-    }
-    bool chosenByHand() const noexcept override { return false; }
-    const std::string& convertedFrom() const noexcept override { return none_->convertedFrom(); }
-    void readAs(const std::optional<qirt::Encoding>&) override {}
-    bool indexed() const noexcept override { return true; }
-    bool indexMore() noexcept override { return false; }
-    void interruptIndex() noexcept override {}
-    Index takeIndexed() noexcept override { return Index::whole; }
-    bool mapsFile() const noexcept override { return false; }
-    bool fileWanted() const noexcept override { return false; }
-    bool intact() const noexcept override { return true; }
-    const std::string& path() const noexcept override { return none_->path(); }
-    bool copyOwnBytes(const std::atomic<bool>&) noexcept override { return true; }
-    void letFileGo() noexcept override {}
-
-private:
-    std::unique_ptr<qirt::LineContainer> none_ = qirt::LineContainer::none();
-};
-
-} // namespace
 
 void FindTest::aFindThatFailsOnItsThreadReportsTheFailure() {
     // Not as "not found", and not by ending the program from the thread.
