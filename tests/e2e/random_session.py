@@ -29,6 +29,8 @@ def make_files(folder: str):
         "mapped": b"".join(b"mapped line %d 0\n" % i for i in range(120_000)),
         "big": b"".join(b"big line %d\n" % i for i in range(2_000_000)),
         "oneline": b"x" * (3 << 20),
+        # Past the size from which the rest is indexed while read: its end is found on the job.
+        "oneline_indexed": b"y" * (24 << 20),
     }
     return {name: harness.write(os.path.join(folder, name + ".txt"), data)
             for name, data in files.items()}
@@ -74,11 +76,18 @@ class Session:
         self.done[-1] += " " + " ".join(keys)
 
     def auto_advance(self) -> None:
+        # Right after a drop the drag's source may still hold the pointer's focus: the reader
+        # comes back to qirt first, and the menu opens at the next right-click.
+        events = self.desktop.events
+        harness.click_back(self.desktop, self.qirt, events)
         x, y, _, h = self.qirt.geometry()
         self.desktop.move(x + 700, y + h - 10)
+        events.mark()
         self.desktop.xdotool("click", "3")
-        time.sleep(0.3)  # the menu maps; a Down before it goes to the window, which is as safe
-        self.key("Down", "Return")
+        events.wait_showing("popup menu")
+        self.key("Down")
+        events.wait_focus("menu item", "タイマー")
+        self.key("Return")
 
     def find(self) -> None:
         self.focus()
