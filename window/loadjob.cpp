@@ -33,7 +33,7 @@ void LoadJob::start(Work work) {
     shared_->number = ++started_;
     running_ = true;
     try {
-        thread_ = std::thread(run, shared_, std::move(work));
+        thread_ = std::thread(run, shared_, work); // a copy: the work runs here if this fails
     } catch (const std::system_error&) {
         // No thread to be had (no memory for its stack): the work runs here, and the window
         // waits for it. A writer must not wait for the lease-break time instead.

@@ -343,8 +343,8 @@ TEST_F(MappedGrowing, TheSecondHalfsIndexStaysWithinTheMemoryLimitWhileTheFirstW
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Its second half is 32 MiB of empty lines: 128 MiB of index, eight times the limit.
-    const std::string path = write(
-        "f.txt", repeated("0123456789abcde\n", 2 * kGrow) + repeated("\n", 2 * kGrow));
+    const std::string path =
+        write("f.txt", repeated("0123456789abcde\n", 2 * kGrow) + repeated("\n", 2 * kGrow));
     const auto alone = [&] {
         forgetPeak(); // the file's bytes, made in this process too, held more
         const std::uint64_t before = peakResident();
