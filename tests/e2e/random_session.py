@@ -51,9 +51,9 @@ class Session:
 
     def focus(self) -> None:
         """A click below the bar, away from the sliders: the window active, as a reader's."""
-        x, y, _, h = self.qirt.geometry()
+        x, y, w, h = self.qirt.geometry()
         if h >= 60:
-            self.desktop.move(x + 790, y + h - 5)
+            self.desktop.move(x + w - 10, y + h - 5)
             self.desktop.xdotool("click", "1")
 
     # The actions, each as a reader takes it.
@@ -80,8 +80,8 @@ class Session:
         # comes back to qirt first, and the menu opens at the next right-click.
         events = self.desktop.events
         harness.click_back(self.desktop, self.qirt, events)
-        x, y, _, h = self.qirt.geometry()
-        self.desktop.move(x + 700, y + h - 10)
+        x, y, w, h = self.qirt.geometry()
+        self.desktop.move(x + w - 10, y + h - 5)  # below the bar, at any width
         events.mark()
         self.desktop.xdotool("click", "3")
         events.wait_showing("popup menu")
