@@ -1,26 +1,13 @@
 #include "loadjob.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QTimer>
+#include "busypointer.h"
 
 #include <system_error>
 #include <utility>
 
 namespace qirt::window {
 
-namespace {
-
-// Work that ends sooner shows no busy pointer: a pointer that flickers says nothing, and
-// setting it costs the window system more than a short load.
-constexpr int kBusyPointerAfterMs = 100;
-
-} // namespace
-
-LoadJob::LoadJob(QObject* parent) : QObject(parent), busyLater_(new QTimer(this)) {
-    busyLater_->setSingleShot(true);
-    connect(busyLater_, &QTimer::timeout, this, [this] { showBusy(true); });
-}
+LoadJob::LoadJob(QObject* parent) : QObject(parent), busy_(new BusyPointer(this)) {}
 
 LoadJob::~LoadJob() {
     abandon();
@@ -39,7 +26,7 @@ void LoadJob::start(Work work) {
         // waits for it. A writer must not wait for the lease-break time instead.
         run(shared_, work);
     }
-    busyLater_->start(kBusyPointerAfterMs);
+    busy_->workBegan();
 }
 
 void LoadJob::run(const std::shared_ptr<Shared>& shared, const Work& work) {
@@ -59,8 +46,7 @@ void LoadJob::run(const std::shared_ptr<Shared>& shared, const Work& work) {
 
 void LoadJob::letGo() noexcept {
     running_ = false;
-    busyLater_->stop();
-    showBusy(false);
+    busy_->workEnded();
     if (shared_ == nullptr) {
         return;
     }
@@ -99,21 +85,8 @@ void LoadJob::reported(unsigned number) {
         thread_.join();
     }
     running_ = false;
-    busyLater_->stop();
-    showBusy(false);
+    busy_->workEnded();
     emit ended();
-}
-
-void LoadJob::showBusy(bool busy) {
-    if (busy == busyShown_) {
-        return;
-    }
-    busyShown_ = busy;
-    if (busy) {
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    } else {
-        QGuiApplication::restoreOverrideCursor();
-    }
 }
 
 } // namespace qirt::window

@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
-class QTimer;
-
 namespace qirt::window {
+
+class BusyPointer;
 
 // Reads or copies lines on a thread of its own, one piece of work at a time, and reports its
 // end only by a queued signal on the thread that made it; no event loop waits for it. The work
@@ -65,15 +65,12 @@ private:
     Q_INVOKABLE void reported(unsigned number);
     // Tells the work to stop, and takes its reports from it.
     void letGo() noexcept;
-    void showBusy(bool busy);
 
     std::thread thread_;
     std::shared_ptr<Shared> shared_;
     bool running_ = false;
     unsigned started_ = 0;
-    // Shows the busy pointer once the work has taken a tenth of a second.
-    QTimer* busyLater_;
-    bool busyShown_ = false;
+    BusyPointer* busy_;
 };
 
 } // namespace qirt::window

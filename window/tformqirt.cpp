@@ -2,6 +2,7 @@
 
 #include "announcer.h"
 #include "applicationevents.h"
+#include "busypointer.h"
 #include "encodingmenu.h"
 #include "failure.h"
 #include "frameedges.h"
@@ -80,9 +81,6 @@ const QString kNoLines = QStringLiteral("ファイルが開かれていません
 const QString kHide = QStringLiteral("隠す");
 const QString kPointerOnly = QStringLiteral("ポインターが乗っている間だけ表示");
 
-// How long a find runs before the pointer shows that it is busy.
-constexpr int kBusyPointerAfterMs = 100;
-
 // When the text engine is readied for the first line: the window is on screen by then.
 constexpr int kPrepareTextAfterMs = 50;
 
@@ -94,7 +92,7 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
       drops_(gate_, [this](const std::string& name) { return dropName(name); }),
       chooseFile_(chooseInFileDialog), PopupMenu1(new QMenu(this)), findField_(new FindField(this)),
       encodingMenu_(new EncodingMenu(PopupMenu1)), search_(new SearchJob(this)),
-      busyPointer_(new QTimer(this)), prepareText_(new QTimer(this)),
+      busyPointer_(new BusyPointer(this)), prepareText_(new QTimer(this)),
       Timer1(timer != nullptr ? timer : new IntervalTimer),
       ApplicationEvents1(new ApplicationEvents(
           this, [this](QObject* r, QEvent* e) { return ApplicationEvents1Message(r, e); })) {
@@ -163,11 +161,6 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
         const std::exception_ptr error = search_->takeError();
         cancelFind();
         guarded(errors_, [&] { std::rethrow_exception(error); });
-    });
-    busyPointer_->setSingleShot(true);
-    connect(busyPointer_, &QTimer::timeout, this, [this] {
-        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-        busyShown_ = true;
     });
 
     connect(Timer1, &IntervalTimer::timeout, this, &TFormQIRT::Timer1Timer);
@@ -369,7 +362,7 @@ void TFormQIRT::startFind(const QString& typed, qirt::Direction direction) {
     }
     findField_->setStatus({});
     search_->start(lines, std::move(*query), reader_.findFrom(), direction);
-    busyPointer_->start(kBusyPointerAfterMs);
+    busyPointer_->workBegan();
 }
 
 void TFormQIRT::goTo(const QString& typed) {
@@ -501,10 +494,7 @@ void TFormQIRT::sayFindStatus(const QString& status) {
 void TFormQIRT::cancelFind() {
     gate_.forget(Gate::Kind::find);
     search_->cancel();
-    busyPointer_->stop();
-    if (std::exchange(busyShown_, false)) {
-        QGuiApplication::restoreOverrideCursor();
-    }
+    busyPointer_->workEnded();
 }
 
 void TFormQIRT::openFile() {

@@ -30,6 +30,7 @@ class TFormQIRT;
 namespace qirt::window {
 
 class ApplicationEvents;
+class BusyPointer;
 class EncodingMenu;
 class HideKey;
 class IntervalTimer;
@@ -238,8 +239,7 @@ private:
     bool readInByHand_ = false;
     SearchJob* search_;
     // Shows the busy pointer once a find has taken a tenth of a second.
-    QTimer* busyPointer_;
-    bool busyShown_ = false;
+    BusyPointer* busyPointer_;
     // The last text looked for and which way, for F3 and for a find that a writer cut short.
     QString lastQuery_;
     qirt::Direction lastDirection_ = qirt::Direction::forward;
