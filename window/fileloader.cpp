@@ -42,7 +42,7 @@ bool FileLoader::readsAside(const std::string& path, std::int64_t size,
                             const std::string& encoding) {
     // A large file's first lines come at once, and an IndexJob indexes the rest; text that is
     // converted as it is read is read whole.
-    return size >= kReadAsideFrom &&
+    return size >= static_cast<std::int64_t>(qirt::LineList::kIndexAsideFrom) &&
            (!encoding.empty() || !qirt::LineList::convertedEncodingOf(path).empty());
 }
 

@@ -26,12 +26,6 @@ class FileLoader : public QObject {
     Q_OBJECT
 
 public:
-    // Files at least this large may take a moment to read: they show their first lines at
-    // once and are indexed on (IndexJob), or, when converted as they are read or read in an
-    // encoding chosen by hand, are read whole by the job while the window goes on answering.
-    static constexpr auto kReadAsideFrom =
-        static_cast<std::int64_t>(qirt::LineList::kIndexAsideFrom);
-
     explicit FileLoader(QObject* parent = nullptr);
     ~FileLoader() override;
     FileLoader(const FileLoader&) = delete;

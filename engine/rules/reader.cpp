@@ -25,16 +25,6 @@ void Reader::loadLines(std::unique_ptr<LineContainer> fresh) {
     setMaximum(Lines->count() - 1);
 }
 
-void Reader::letFileGoIfWanted(const Runner& run) {
-    if (!Lines->fileWanted()) {
-        return;
-    }
-    bool kept = false;
-    std::atomic<bool> never{false};
-    run([this, &kept, &never] { kept = copyForWriter(never); });
-    letFileGo(kept);
-}
-
 void Reader::letFileGo(bool kept) {
     Lines->letFileGo();
     if (!kept) {

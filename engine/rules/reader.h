@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,17 +42,12 @@ public:
     // Lines read from a dropped file replace the current ones, and line 0 shows. An empty
     // file fails with Failure::indexOutOfRange(0) and changes nothing.
     void loadLines(std::unique_ptr<LineContainer> fresh);
-    // Runs work, on another thread if it likes, and returns when it has ended.
-    using Runner = std::function<void(const std::function<void()>& work)>;
-    // When a program waits to change the file that the lines are mapped from, gives the lines
-    // memory of their own (through run) and lets the file go. When they cannot be kept exactly
-    // as loaded, they are lost (loseLines).
-    void letFileGoIfWanted(const Runner& run);
-    // The same in two steps, for a window that goes on answering while the lines are copied.
-    // Gives the lines memory of their own (LineContainer::copyOwnBytes()): the one call that may
-    // run on another thread, while this one leaves the lines alone. True when they were kept.
+    // When a program waits to change the file that the lines are mapped from
+    // (LineContainer::fileWanted()), the window gives the lines memory of their own
+    // (LineContainer::copyOwnBytes()): the one call that may run on another thread, while this
+    // one leaves the lines alone. True when they were kept exactly as loaded.
     bool copyForWriter(const std::atomic<bool>& stop) noexcept { return Lines->copyOwnBytes(stop); }
-    // Then lets the file go, and loses the lines unless the copy kept them.
+    // Then lets the file go, and loses the lines (loseLines) unless the copy kept them.
     void letFileGo(bool kept);
     // Loses the lines when a page of their file was lost under a read.
     void checkLines();

@@ -15,7 +15,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/mman.h>
@@ -81,9 +80,6 @@ TEST_F(MappedFile, MoreLinesThanAllowedInTheSecondHalfFail) {
     EXPECT_EQ(map(path, 5).count(), 5);
 }
 
-// Runs the copy on the calling thread, as the window does while another file loads.
-const qirt::Reader::Runner kHere = [](const std::function<void()>& work) { work(); };
-
 std::string contentOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -138,13 +134,13 @@ class FileChangedWhileShown : public ShownFile, public testing::WithParamInterfa
 // The other program waits, the lines are copied, and then it goes on: the lines stay those of
 // the load, and the file ends as the other program made it.
 TEST_P(FileChangedWhileShown, LinesStayThoseOfTheLoad) {
-    reader_.letFileGoIfWanted(kHere); // nobody waits yet: nothing changes
+    letFileGoIfWanted(reader_); // nobody waits yet: nothing changes
     ASSERT_TRUE(reader_.lines().mapsFile());
 
     const pid_t other = runElsewhere(GetParam().change, path_);
     ASSERT_TRUE(breakSignalled());
     EXPECT_TRUE(reader_.lines().fileWanted());
-    EXPECT_EQ(messageOf([&] { reader_.letFileGoIfWanted(kHere); }), "(no failure)");
+    EXPECT_EQ(messageOf([&] { letFileGoIfWanted(reader_); }), "(no failure)");
     ASSERT_TRUE(endedWell(other));
     expectLinesOfTheLoad();
     EXPECT_EQ(contentOf(path_), GetParam().after(bytes_));
@@ -227,7 +223,7 @@ TEST_F(ShownFile, CutWithoutABreakThenWantedLosesTheLines) {
         },
         path_);
     ASSERT_TRUE(breakSignalled());
-    expectLinesLost(messageOf([&] { reader_.letFileGoIfWanted(kHere); }));
+    expectLinesLost(messageOf([&] { letFileGoIfWanted(reader_); }));
     ASSERT_TRUE(endedWell(other));
     EXPECT_EQ(contentOf(path_), "new\n");
 }
@@ -272,7 +268,7 @@ TEST_F(ShownFile, ABreakAnsweredTooLateLosesTheLines) {
         path_);
     ASSERT_TRUE(breakSignalled());
     ASSERT_TRUE(endedWell(other)); // the writer waited out the break time, and went on
-    expectLinesLost(messageOf([&] { reader_.letFileGoIfWanted(kHere); }));
+    expectLinesLost(messageOf([&] { letFileGoIfWanted(reader_); }));
     EXPECT_EQ(contentOf(path_), "PATCHED\n" + bytes_.substr(8));
 }
 
@@ -438,8 +434,8 @@ TEST_F(MappedFile, NoMemoryForTheCopyEmptiesTheBarAndLetsTheFileGo) {
         limitAddressSpaceTo(addressSpaceInUse() + (std::size_t{16} << 20));
         // A writer that does not wait: its open fails, and the break is under way.
         const bool refused = open(path.c_str(), O_WRONLY | O_NONBLOCK) < 0 && errno == EWOULDBLOCK;
-        const bool failedRight = messageOf([&] { reader.letFileGoIfWanted(kHere); }) ==
-                                 "ファイル " + path + " は開けません";
+        const bool failedRight =
+            messageOf([&] { letFileGoIfWanted(reader); }) == "ファイル " + path + " は開けません";
         const bool emptied = reader.lines().count() == 0 && reader.max() == 0 &&
                              window.title.empty() && window.labelP.empty();
         const bool letGo = open(path.c_str(), O_WRONLY | O_NONBLOCK) >= 0;

@@ -3,9 +3,11 @@
 #include "engineutil.h"
 #include "linelist.h"
 #include "lostpages.h"
+#include "reader.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -28,6 +30,15 @@ inline pid_t runElsewhere(void (*change)(const char* path), const std::string& p
 inline bool endedWell(pid_t other) {
     int status = 0;
     return waitpid(other, &status, 0) == other && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What the window does when a program waits for the file, on one thread: the lines copied,
+// then the file let go.
+inline void letFileGoIfWanted(qirt::Reader& reader) {
+    if (reader.lines().fileWanted()) {
+        const std::atomic<bool> never{false};
+        reader.letFileGo(reader.copyForWriter(never));
+    }
 }
 
 // The address space that this process takes now, in bytes.
