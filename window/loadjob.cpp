@@ -1,13 +1,11 @@
 #include "loadjob.h"
 
-#include "busypointer.h"
-
 #include <system_error>
 #include <utility>
 
 namespace qirt::window {
 
-LoadJob::LoadJob(QObject* parent) : QObject(parent), busy_(new BusyPointer(this)) {}
+LoadJob::LoadJob(QObject* parent) : QObject(parent) {}
 
 LoadJob::~LoadJob() {
     abandon();
@@ -26,7 +24,6 @@ void LoadJob::start(Work work) {
         // waits for it. A writer must not wait for the lease-break time instead.
         run(shared_, work);
     }
-    busy_->workBegan();
 }
 
 void LoadJob::run(const std::shared_ptr<Shared>& shared, const Work& work) {
@@ -46,7 +43,6 @@ void LoadJob::run(const std::shared_ptr<Shared>& shared, const Work& work) {
 
 void LoadJob::letGo() noexcept {
     running_ = false;
-    busy_->workEnded();
     if (shared_ == nullptr) {
         return;
     }
@@ -85,7 +81,6 @@ void LoadJob::reported(unsigned number) {
         thread_.join();
     }
     running_ = false;
-    busy_->workEnded();
     emit ended();
 }
 

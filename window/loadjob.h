@@ -11,8 +11,6 @@
 
 namespace qirt::window {
 
-class BusyPointer;
-
 // Reads or copies lines on a thread of its own, one piece of work at a time, and reports its
 // end only by a queued signal on the thread that made it; no event loop waits for it. The work
 // touches no widget and nothing that the window reads meanwhile.
@@ -70,7 +68,6 @@ private:
     std::shared_ptr<Shared> shared_;
     bool running_ = false;
     unsigned started_ = 0;
-    BusyPointer* busy_;
 };
 
 } // namespace qirt::window

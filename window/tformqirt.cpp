@@ -71,13 +71,6 @@ const QString kHowToOpen =
     QStringLiteral("Ctrl+O でファイルを開きます。ファイルマネージャーでコピーしたファイルは "
                    "Ctrl+V で開きます。");
 
-// What a find or a go-to that comes to nothing says.
-const QString kNotFound = QStringLiteral("見つかりません");
-const QString kUnwritable =
-    QStringLiteral("見つかりません (この文字コードで書けない文字があります)");
-const QString kNotALine = QStringLiteral("行番号か、50% のような割合を入れてください");
-const QString kNoLines = QStringLiteral("ファイルが開かれていません");
-
 const QString kHide = QStringLiteral("隠す");
 const QString kPointerOnly = QStringLiteral("ポインターが乗っている間だけ表示");
 
@@ -88,12 +81,10 @@ constexpr int kPrepareTextAfterMs = 50;
 
 TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::TFormQIRT>()),
-      errors_(applicationTitle), reader_(*this), gate_([this] { return loader_.busy(); }),
-      drops_(gate_, [this](const std::string& name) { return dropName(name); }),
-      chooseFile_(chooseInFileDialog), PopupMenu1(new QMenu(this)), findField_(new FindField(this)),
-      encodingMenu_(new EncodingMenu(PopupMenu1)), search_(new SearchJob(this)),
-      busyPointer_(new BusyPointer(this)), prepareText_(new QTimer(this)),
-      Timer1(timer != nullptr ? timer : new IntervalTimer),
+      errors_(applicationTitle), session_(*this, errors_), chooseFile_(chooseInFileDialog),
+      PopupMenu1(new QMenu(this)), findField_(new FindField(this)),
+      encodingMenu_(new EncodingMenu(PopupMenu1)), busyPointer_(new BusyPointer(this)),
+      prepareText_(new QTimer(this)), Timer1(timer != nullptr ? timer : new IntervalTimer),
       ApplicationEvents1(new ApplicationEvents(
           this, [this](QObject* r, QEvent* e) { return ApplicationEvents1Message(r, e); })) {
     ui_->setupUi(this);
@@ -105,7 +96,7 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     connect(ui_->TrackBarT, &QSlider::actionTriggered, this, &TFormQIRT::TrackBarTChange);
     connect(ui_->TrackBarT, &QSlider::sliderReleased, this, &TFormQIRT::TrackBarTChange);
     connect(ui_->Timer, &QAction::triggered, this, &TFormQIRT::TimerClick);
-    reader_.outerWidthChanged(outerWidth());
+    session_.outerWidthChanged(outerWidth());
     // Its number is part of what is said after a move by its keys.
     ui_->TrackBarP->keepValueUnsaid(&announcer_);
     move(kInitialPosition);
@@ -130,9 +121,10 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     hideItem_ = PopupMenu1->addAction(QString());
     connect(hideItem_, &QAction::triggered, this, &TFormQIRT::toggleHidden);
     setHideKey(HideKey::forThisSession(this));
-    connect(encodingMenu_, &QMenu::aboutToShow, this,
-            [this] { encodingMenu_->showStateOf(reader_.lines(), detectedName_); });
-    connect(encodingMenu_, &EncodingMenu::chosen, this, &TFormQIRT::readAs);
+    connect(encodingMenu_, &QMenu::aboutToShow, this, [this] {
+        encodingMenu_->showStateOf(session_.reader().lines(), session_.detectedName());
+    });
+    connect(encodingMenu_, &EncodingMenu::chosen, &session_, &Session::readAs);
     auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     connect(menuKey, &QShortcut::activated, this,
             [this] { PopupMenu1->popup(ui_->ClientArea->mapToGlobal(QPoint(0, 0))); });
@@ -152,23 +144,16 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     addKey(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findAgain(qirt::Direction::backward); });
     connect(findField_, &FindField::submitted, this, &TFormQIRT::submitFind);
     connect(findField_, &FindField::closed, this, &TFormQIRT::closeFindField);
-    connect(search_, &SearchJob::found, this, &TFormQIRT::showFound);
-    connect(search_, &SearchJob::notFound, this, [this] {
-        cancelFind();
-        sayFindStatus(kNotFound);
-    });
-    connect(search_, &SearchJob::failed, this, [this] {
-        const std::exception_ptr error = search_->takeError();
-        cancelFind();
-        guarded(errors_, [&] { std::rethrow_exception(error); });
+    connect(&session_, &Session::findStatus, this, &TFormQIRT::sayFindStatus);
+    connect(&session_, &Session::busyChanged, this, [this](bool busy) {
+        if (busy) {
+            busyPointer_->workBegan();
+        } else {
+            busyPointer_->workEnded();
+        }
     });
 
     connect(Timer1, &IntervalTimer::timeout, this, &TFormQIRT::Timer1Timer);
-    connect(&loader_, &FileLoader::fileWanted, this, &TFormQIRT::letFileGoIfWanted);
-    connect(&loader_, &FileLoader::pagesLost, this, &TFormQIRT::checkLines);
-    connect(&loader_, &FileLoader::readEnded, this, &TFormQIRT::readEnded);
-    connect(&loader_, &FileLoader::copyEnded, this, &TFormQIRT::copyEnded);
-    connect(&indexJob_, &IndexJob::grew, this, &TFormQIRT::linesIndexed);
     prepareText_->setSingleShot(true);
     connect(prepareText_, &QTimer::timeout, ui_->Bar, &TitleBar::prepareText);
     if (!Timer1->setInterval(kInitialInterval)) {
@@ -180,9 +165,8 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
 
 TFormQIRT::~TFormQIRT() {
     qApp->removeEventFilter(ApplicationEvents1);
-    // The find job is a child, deleted after the lines: its thread lets go of them first, as
-    // at a close, which a window deleted by its owner never gets.
-    stopJobsOnLines();
+    // The session goes after the widgets' owner: it says nothing more to them.
+    disconnect(&session_, nullptr, this, nullptr);
 }
 
 TitleBar* TFormQIRT::bar() const {
@@ -271,7 +255,7 @@ void TFormQIRT::showLineFor(bool pointerInside) {
 }
 
 void TFormQIRT::FormShow() {
-    reader_.formShow();
+    session_.formShow();
     setAcceptDrops(true);
     ui_->TrackBarP->setFocus();
     // After the first paint, while the user picks a file.
@@ -304,7 +288,7 @@ void TFormQIRT::dropEvent(QDropEvent* event) {
     // The drop is finished for the dragging program at once; the names are read in turn
     // afterwards, from the event loop, as a message of their own.
     event->acceptProposedAction();
-    drops_.take(std::move(names));
+    session_.open(std::move(names));
 }
 
 void TFormQIRT::openFindField(FindField::Mode mode) {
@@ -313,176 +297,28 @@ void TFormQIRT::openFindField(FindField::Mode mode) {
 }
 
 void TFormQIRT::closeFindField() {
-    cancelFind();
+    session_.cancelFind();
     findField_->hide();
     ui_->TrackBarP->setFocus();
 }
 
 void TFormQIRT::submitFind(qirt::Direction direction) {
     if (findField_->mode() == FindField::Mode::goTo) {
-        goTo(findField_->text());
+        session_.goTo(findField_->text());
     } else {
-        startFind(findField_->text(), direction);
+        session_.find(findField_->text(), direction);
     }
 }
 
 void TFormQIRT::findAgain(qirt::Direction direction) {
-    startFind(lastQuery_, direction);
-}
-
-void TFormQIRT::findLastAgain() {
-    startFind(lastQuery_, lastDirection_);
-}
-
-void TFormQIRT::startFind(const QString& typed, qirt::Direction direction) {
-    if (typed.isEmpty()) {
-        return;
-    }
-    lastQuery_ = typed;
-    lastDirection_ = direction;
-    // A find waits for the lines read or copied on another thread, and for the whole index,
-    // which it may have to wrap round.
-    if (loader_.busy() || reader_.indexing()) {
-        gate_.forget(Gate::Kind::find);
-        gate_.pass(
-            Gate::Kind::find, [this] { findLastAgain(); }, [this] { return !reader_.indexing(); });
-        return;
-    }
-    const qirt::LineContainer& lines = reader_.lines();
-    if (lines.count() == 0) {
-        sayFindStatus(kNoLines);
-        return;
-    }
-    std::optional<qirt::Query> query;
-    guarded(errors_,
-            [&] { query = qirt::Query::inEncoding(typed.toStdString(), lines.encoding()); });
-    if (!query) {
-        sayFindStatus(kUnwritable);
-        return;
-    }
-    findField_->setStatus({});
-    search_->start(lines, std::move(*query), reader_.findFrom(), direction);
-    busyPointer_->workBegan();
-}
-
-void TFormQIRT::goTo(const QString& typed) {
-    if (typed.trimmed().isEmpty()) {
-        return;
-    }
-    if (loader_.busy()) {
-        gate_.pass(Gate::Kind::find, [this, typed] { goTo(typed); });
-        return;
-    }
-    const std::optional<std::int64_t> line =
-        qirt::goToLine(typed.toStdString(), reader_.lines().count());
-    if (!line && reader_.indexing()) {
-        // Maybe a line not indexed yet.
-        gate_.pass(
-            Gate::Kind::find, [this, typed] { goTo(typed); },
-            [this] { return !reader_.indexing(); });
-        return;
-    }
-    if (!line) {
-        sayFindStatus(reader_.lines().count() == 0 ? kNoLines : kNotALine);
-        return;
-    }
-    cancelFind();
-    findField_->setStatus({});
-    guarded(errors_, [&] { reader_.reach({*line, 0, 0}); });
-}
-
-void TFormQIRT::readAs(const QString& name) {
-    if (loader_.busy()) {
-        gate_.pass(Gate::Kind::control, [this, name] { readAs(name); });
-        return;
-    }
-    // A find reads the lines with the encoding's characters in mind: it ends first.
-    cancelFind();
-    const qirt::LineContainer& lines = reader_.lines();
-    if (lines.count() == 0 || (name.isEmpty() && !lines.chosenByHand())) {
-        return;
-    }
-    // Lines converted as they loaded hold no bytes of the file, and lines read in by hand
-    // may be neither: the file is read again.
-    if (qirt::isConvertedOnRead(name.toStdString()) || !lines.convertedFrom().empty() ||
-        readInByHand_) {
-        readFileAgainIn(name);
-        return;
-    }
-    std::optional<qirt::Encoding> chosen;
-    if (!name.isEmpty()) {
-        chosen = qirt::Encoding::fromDetectorName(name.toStdString());
-    }
-    guarded(errors_, [&] { reader_.readAs(chosen); });
-}
-
-void TFormQIRT::shown(const std::string& path) {
-    shownPath_ = path;
-    const qirt::LineContainer& lines = reader_.lines();
-    detectedName_ = QString::fromStdString(
-        lines.convertedFrom().empty() ? lines.detectedEncoding().name : lines.convertedFrom());
-    readInByHand_ = false;
-}
-
-void TFormQIRT::readFileAgainIn(const QString& name) {
-    // As a drop of the same file: it may have changed since, and a drop's rules hold for any
-    // file.
-    guarded(errors_, [&] {
-        struct stat st {};
-        const std::int64_t size = stat(shownPath_.c_str(), &st) == 0 ? st.st_size : 0;
-        if (readLines(shownPath_, size, name, false)) {
-            readInByHand_ = !name.isEmpty();
-        }
-    });
-    indexOn();
-}
-
-bool TFormQIRT::readLines(const std::string& path, std::int64_t size, const QString& encoding,
-                          bool forDrop) {
-    const std::string chosen = encoding.toStdString();
-    if (FileLoader::readsAside(path, size, chosen)) {
-        pendingRead_ = PendingRead{path, encoding, forDrop};
-        loader_.readAside(path, chosen);
-        return false;
-    }
-    replaceLines(loader_.read(path, chosen));
-    return true;
-}
-
-void TFormQIRT::readEnded() {
-    const PendingRead read = std::move(pendingRead_.value());
-    pendingRead_.reset();
-    bool shownNow = false;
-    guarded(errors_, [&] {
-        replaceLines(loader_.takeRead());
-        shownNow = true;
-    });
-    if (shownNow && read.forDrop) {
-        shown(read.path);
-    } else if (shownNow) {
-        readInByHand_ = !read.encoding.isEmpty();
-    }
-    indexOn();
-    if (read.forDrop) {
-        drops_.nameRead(shownNow);
-    }
-    // A writer may wait for the file of the lines just read.
-    letFileGoIfWanted();
-    gate_.drain();
-}
-
-void TFormQIRT::copyEnded() {
-    guarded(errors_, [this] { loader_.endLettingGo(reader_); });
-    indexOn();
-    gate_.drain();
-}
-
-void TFormQIRT::showFound(const qirt::Match& place) {
-    cancelFind();
-    guarded(errors_, [&] { reader_.reach(place); });
+    session_.findAgain(direction);
 }
 
 void TFormQIRT::sayFindStatus(const QString& status) {
+    if (status.isEmpty()) {
+        findField_->setStatus({}); // a new find or go-to
+        return;
+    }
     if (findField_->isVisible()) {
         findField_->setStatus(status);
     }
@@ -491,14 +327,8 @@ void TFormQIRT::sayFindStatus(const QString& status) {
                         status);
 }
 
-void TFormQIRT::cancelFind() {
-    gate_.forget(Gate::Kind::find);
-    search_->cancel();
-    busyPointer_->workEnded();
-}
-
 void TFormQIRT::openFile() {
-    cancelFind();
+    session_.cancelFind();
     const QString chosen = chooseFile_(this);
     // Back from the dialog as from an error box: the window active, with the focus on the
     // position slider, which tells the lines; a screen reader speaks only for the focus.
@@ -511,125 +341,27 @@ void TFormQIRT::openFile() {
 #endif
     ui_->TrackBarP->setFocus();
     if (!chosen.isEmpty()) {
-        drops_.take({QFile::encodeName(chosen).toStdString()});
+        session_.open({QFile::encodeName(chosen).toStdString()});
     }
 }
 
 void TFormQIRT::pasteFiles() {
-    cancelFind();
+    session_.cancelFind();
     std::vector<std::string> names;
     guarded(errors_, [&names] { names = copiedNames(QGuiApplication::clipboard()->mimeData()); });
     if (names.empty()) {
         announcer_.announce(ui_->TrackBarP, kNoFilesToPaste);
         return;
     }
-    drops_.take(std::move(names));
+    session_.open(std::move(names));
 }
 
 void TFormQIRT::WMDropFiles(const std::vector<std::string>& names) {
-    gate_.pass(Gate::Kind::drop, [this, names] { drops_.handleNow(names); });
-}
-
-DropQueue::Outcome TFormQIRT::dropName(const std::string& name) {
-    cancelFind();
-    struct stat st {};
-    if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        return DropQueue::Outcome::done;
-    }
-    auto outcome = DropQueue::Outcome::failed;
-    guarded(errors_, [&] {
-        if (!readLines(name, st.st_size, {}, true)) {
-            outcome = DropQueue::Outcome::reading;
-            return;
-        }
-        shown(name);
-        outcome = DropQueue::Outcome::done;
-    });
-    indexOn();
-    return outcome;
-}
-
-void TFormQIRT::replaceLines(qirt::LineList fresh) {
-    // Nothing will show what the index of the lines replaced would find.
-    gate_.forgetLineWaits();
-    reader_.loadLines(std::make_unique<qirt::LineList>(std::move(fresh)));
-}
-
-void TFormQIRT::linesGoing() noexcept {
-    stopJobsOnLines();
-}
-
-void TFormQIRT::stopJobsOnLines() noexcept {
-    // The one place where the jobs let go of the lines: before a drop or a read replaces them,
-    // before a lost page, a stopped index or a failed copy for a writer frees them, and before
-    // the window goes.
-    if (search_->busy()) {
-        cancelFind();
-    }
-    // Not waited for: a step stalled on its file system ends unseen, holding the lines.
-    indexJob_.abandon();
-}
-
-void TFormQIRT::indexOn() {
-    if (reader_.indexing() && !indexJob_.running()) {
-        indexJob_.start(reader_.sharedLines());
-    }
-}
-
-void TFormQIRT::linesIndexed() {
-    guarded(errors_, [this] { reader_.linesIndexed(); });
-    if (!reader_.indexing()) {
-        indexJob_.stop();
-    }
-    gate_.drain();
-}
-
-void TFormQIRT::letFileGoIfWanted() {
-    // A copy under way lets the file go when it ends.
-    if (!reader_.lines().fileWanted() || loader_.copying()) {
-        return;
-    }
-    // The lines are copied while nothing reads them; a find under way goes on afterwards from
-    // where it began, over the same lines, or stops with them when they are lost.
-    const bool finding = search_->busy() || gate_.holds(Gate::Kind::find);
-    cancelFind();
-    indexJob_.stop();
-    guarded(errors_, [this] { loader_.letFileGoIfWanted(reader_); });
-    // The index goes on over the copy, where it stopped: once the copy ends where it is on
-    // another thread.
-    if (!loader_.copying()) {
-        indexOn();
-    }
-    if (finding) {
-        findLastAgain();
-    }
-}
-
-void TFormQIRT::checkLines() {
-    // While the lines are copied on another thread they are not to be touched here: the copy
-    // sees the loss itself, and its end reports it.
-    if (loader_.busy()) {
-        gate_.pass(Gate::Kind::control, [this] { checkLines(); });
-        return;
-    }
-    cancelFind();
-    indexJob_.stop();
-    guarded(errors_, [this] { reader_.checkLines(); });
-    indexOn();
+    session_.openNow(names);
 }
 
 void TFormQIRT::closeEvent(QCloseEvent* event) {
-    cancelFind();
-    // Nothing will show what the index, a read, a copy or the rest of a drop would make.
-    indexJob_.abandon();
-    const bool copying = loader_.copying();
-    loader_.abandon();
-    // A copy stopped half-way leaves lines that are neither the file's nor a copy.
-    if (copying) {
-        guarded(errors_, [this] { reader_.unload(); });
-    }
-    drops_.abandon();
-    pendingRead_.reset();
+    session_.close();
     QWidget::closeEvent(event);
 }
 
@@ -646,14 +378,14 @@ void TFormQIRT::resizeEvent(QResizeEvent* event) {
     findField_->setGeometry(ui_->Bar->textRect());
     ui_->ClientArea->setGeometry(0, TitleBar::kHeight, width(),
                                  std::max(0, height() - TitleBar::kHeight));
-    reader_.outerWidthChanged(outerWidth());
+    session_.outerWidthChanged(outerWidth());
     QWidget::resizeEvent(event);
 }
 
 void TFormQIRT::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
         ui_->Bar->updateMaximizeButton();
-        reader_.outerWidthChanged(outerWidth());
+        session_.outerWidthChanged(outerWidth());
     } else if (event->type() == QEvent::LocaleChange) {
         readDecimalSeparator();
     }
@@ -662,7 +394,7 @@ void TFormQIRT::changeEvent(QEvent* event) {
 
 void TFormQIRT::readDecimalSeparator() {
     const QString point = QLocale::system().decimalPoint();
-    reader_.setDecimalSeparator(point.isEmpty() ? std::string(".") : point.left(1).toStdString());
+    session_.setDecimalSeparator(point.isEmpty() ? std::string(".") : point.left(1).toStdString());
 }
 
 void TFormQIRT::contextMenuEvent(QContextMenuEvent* event) {
@@ -699,52 +431,34 @@ bool TFormQIRT::ApplicationEvents1Message(QObject* receiver, QEvent* event) {
         QApplication::activePopupWidget() != nullptr) {
         return false;
     }
-    const auto* wheel = static_cast<QWheelEvent*>(event);
-    const int dy = wheel->angleDelta().y();
-    if (dy == 0 || reader_.lines().count() == 0) {
-        return false;
-    }
-    if (const std::optional<int> delta = wheel_.feed(dy)) {
-        // A step that needs a line not indexed yet waits for it, and those after it too.
-        gate_.pass(
-            Gate::Kind::step,
-            [this, d = *delta] { guarded(errors_, [this, d] { reader_.wheelStep(d); }); },
-            [this, d = *delta] { return !reader_.wheelWaits(d); });
-    }
-    return true;
+    return session_.wheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
 }
 
 void TFormQIRT::TrackBarPChange() {
-    // Where the slider is when the lines may be read: a move made while they are copied is
-    // taken after.
-    gate_.pass(Gate::Kind::control, [this] {
-        const int position = ui_->TrackBarP->sliderPosition();
-        guarded(errors_, [this, position] { reader_.trackBarPMoved(position); });
-    });
+    session_.trackBarPChange();
 }
 
 void TFormQIRT::TrackBarTChange() {
-    gate_.pass(Gate::Kind::control,
-               [this] { guarded(errors_, [this] { reader_.trackBarTChange(speed()); }); });
+    session_.trackBarTChange();
 }
 
 void TFormQIRT::TimerClick() {
-    gate_.pass(Gate::Kind::control, [this] {
-        guarded(errors_, [this] { reader_.timerClick(ui_->Timer->isChecked(), speed()); });
-    });
+    session_.timerClick();
 }
 
 void TFormQIRT::Timer1Timer() {
     if (hiddenByKey_) {
         return; // resting until the key brings the window back
     }
-    // As a busy thread's ticks: held, and as one; also while its line is not indexed yet.
-    gate_.pass(
-        Gate::Kind::tick,
-        [this] {
-            guarded(errors_, [this] { reader_.timer1Timer(ui_->Timer->isChecked(), speed()); });
-        },
-        [this] { return !reader_.tickWaits(); });
+    session_.timer1Timer();
+}
+
+int TFormQIRT::trackBarPPosition() const {
+    return ui_->TrackBarP->sliderPosition();
+}
+
+bool TFormQIRT::timerChecked() const {
+    return ui_->Timer->isChecked();
 }
 
 void TFormQIRT::setTitle(const qirt::Title& title) {

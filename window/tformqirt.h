@@ -1,15 +1,9 @@
 #pragma once
 
 #include "announcer.h"
-#include "dropqueue.h"
 #include "errordisplay.h"
-#include "fileloader.h"
 #include "findfield.h"
-#include "gate.h"
-#include "indexjob.h"
-#include "reader.h"
-#include "wheelaccumulator.h"
-#include "windowport.h"
+#include "session.h"
 
 #include <QWidget>
 
@@ -38,9 +32,10 @@ class SearchJob;
 class TitleBar;
 
 // The one window: a bar that shows the current line, and below it, once the window is made
-// taller, the position slider, the speed slider and their labels. It holds the reader and
-// routes every event to it; each handler runs inside the guard that shows failures.
-class TFormQIRT : public QWidget, public qirt::WindowPort {
+// taller, the position slider, the speed slider and their labels. It composes the widgets,
+// hands each event to the session of the file shown as one call, and shows what the session
+// sends; each handler runs inside the guard that shows failures.
+class TFormQIRT : public QWidget, public Session::View {
     Q_OBJECT
 
 public:
@@ -53,7 +48,8 @@ public:
     TFormQIRT(TFormQIRT&&) = delete;
     TFormQIRT& operator=(TFormQIRT&&) = delete;
 
-    qirt::Reader& reader() { return reader_; }
+    Session& session() { return session_; }
+    qirt::Reader& reader() { return session_.reader(); }
     ErrorDisplay& errorDisplay() { return errors_; }
     TitleBar* bar() const;
     QSlider* trackBarP() const;
@@ -73,7 +69,7 @@ public:
     // thread; the rest follow from the event loop (loading()).
     void WMDropFiles(const std::vector<std::string>& names);
     // Whether a drop is queued or under way, or lines are read or copied on another thread.
-    bool loading() const { return drops_.busy() || loader_.busy(); }
+    bool loading() const { return session_.loading(); }
     // Asks the user for a file to open; an empty name when none was chosen.
     using FileChooser = std::function<QString(QWidget* parent)>;
     // Puts another dialog in place of the desktop's own (tests).
@@ -89,7 +85,7 @@ public:
     void findAgain(qirt::Direction direction);
     FindField* findField() const { return findField_; }
     EncodingMenu* encodingMenu() const { return encodingMenu_; }
-    SearchJob* searchJob() const { return search_; }
+    SearchJob* searchJob() const { return session_.searchJob(); }
     // The key that hides and shows the window from anywhere (an addition), and the popup
     // item that names it or says why there is none. setHideKey puts another in its place
     // (tests); the window takes it over.
@@ -105,7 +101,7 @@ public:
     QAction* pointerOnlyItem() const { return pointerOnlyItem_; }
     // From now on, large files are mapped under a lease whose break comes as signal
     // (FileLoader::watchLeaseBreaks).
-    void watchLeaseBreaks(int signal) { loader_.watchLeaseBreaks(signal); }
+    void watchLeaseBreaks(int signal) { session_.watchLeaseBreaks(signal); }
 
 public slots:
     // The user moved the position slider (by mouse or key, changed or not).
@@ -134,29 +130,6 @@ protected:
 
 private:
     void FormShow();
-    // One name of a drop: loaded and shown here, or read on another thread (readEnded()).
-    DropQueue::Outcome dropName(const std::string& name);
-    // The lines that a drop or a read in another encoding asked for were read on another
-    // thread: they replace those shown, and what waited for them runs.
-    void readEnded();
-    // The lines were copied for a program that waits for their file: it is let go, and what
-    // waited for the copy runs.
-    void copyEnded();
-    // Reads a file of the size last seen, here or on another thread: a drop's name, or the file
-    // shown in an encoding chosen by hand. True when it was shown here; false when it is read
-    // on another thread.
-    bool readLines(const std::string& path, std::int64_t size, const QString& encoding,
-                   bool forDrop);
-    // A program may wait to write the file that the lines are mapped from.
-    void letFileGoIfWanted();
-    // Runs the last find again, from where the view is.
-    void findLastAgain();
-    // A page of the file that the lines are mapped from may have vanished.
-    void checkLines();
-    // More lines are indexed, or all: what waited for them goes on.
-    void linesIndexed();
-    // Goes on indexing the lines shown, where their index is not whole and nothing indexes it.
-    void indexOn();
     void acceptFileDrag(QDropEvent* event);
     void readDecimalSeparator();
     void showHideKeyState();
@@ -165,29 +138,12 @@ private:
 
     // A request from the find field: a text to find, or a line to go to.
     void submitFind(qirt::Direction direction);
-    void startFind(const QString& typed, qirt::Direction direction);
-    void goTo(const QString& typed);
-    // Reads the lines in the encoding of that name, or in the detected one (empty); the file
-    // again where the lines were converted as they loaded, or are to be.
-    void readAs(const QString& name);
-    // Reads the file shown again, as a drop does, in the encoding of that name (empty: as
-    // detected).
-    void readFileAgainIn(const QString& name);
-    // The lines of a file read anew replace those shown, whose index stops.
-    void replaceLines(qirt::LineList fresh);
-    // Stops the index and find jobs, which read the lines; linesGoing() and the destructor.
-    void stopJobsOnLines() noexcept;
-    // A file was loaded by a drop, Ctrl+O or Ctrl+V: it is the one shown.
-    void shown(const std::string& path);
-    void showFound(const qirt::Match& place);
-    // Tells what came of a find, in the field where it is open and to screen readers.
+    // Tells what came of a find, in the field where it is open and to screen readers; empty:
+    // a new one began.
     void sayFindStatus(const QString& status);
-    // Ends a find under way, before anything that changes or lets go of the lines.
-    void cancelFind();
     void closeFindField();
     // The window's outer width in pixels, as resizing or maximising has left it.
     int outerWidth() const;
-    int speed() const;
     // Screen readers speak what changes on the control that has the focus: what to say of a
     // new title.
     void speakTitle(const qirt::Title& title);
@@ -200,29 +156,18 @@ private:
     void setSpeedControlsVisible(bool visible) override;
     void setLabelT(std::string_view text) override;
     bool setTimerInterval(std::uint32_t ms) override;
-    void linesGoing() noexcept override;
+    void linesGoing() noexcept override {}
+    // What the session reads of the controls when its work runs.
+    int trackBarPPosition() const override;
+    int speed() const override;
+    bool timerChecked() const override;
 
     // Speech beyond what the controls say; the position slider silences its key moves with it.
     Announcer announcer_;
     std::unique_ptr<Ui::TFormQIRT> ui_;
     ErrorDisplay errors_;
-    qirt::Reader reader_;
-    WheelAccumulator wheel_;
-    FileLoader loader_;
-    // Destroyed before the reader, whose lines it indexes.
-    IndexJob indexJob_;
-    // What waits for the lines: for the loader's job, or for a line to be indexed.
-    Gate gate_;
-    // Drops taken from the window system, waiting for the event loop to handle them in turn.
-    DropQueue drops_;
+    Session session_;
     FileChooser chooseFile_;
-    // The file that the loader's job reads, and for what.
-    struct PendingRead {
-        std::string path;
-        QString encoding;
-        bool forDrop = false;
-    };
-    std::optional<PendingRead> pendingRead_;
     QMenu* PopupMenu1;
     HideKey* hideKey_ = nullptr;
     QAction* hideItem_;
@@ -232,17 +177,7 @@ private:
     bool hiddenByKey_ = false;
     FindField* findField_;
     EncodingMenu* encodingMenu_;
-    // The file shown and what detection made of it, for reading it again in an encoding
-    // chosen by hand; whether the lines shown were read so.
-    std::string shownPath_;
-    QString detectedName_;
-    bool readInByHand_ = false;
-    SearchJob* search_;
-    // Shows the busy pointer once a find has taken a tenth of a second.
     BusyPointer* busyPointer_;
-    // The last text looked for and which way, for F3 and for a find that a writer cut short.
-    QString lastQuery_;
-    qirt::Direction lastDirection_ = qirt::Direction::forward;
     // Readies the bar's text engine once the window is on screen.
     QTimer* prepareText_;
     IntervalTimer* Timer1;
