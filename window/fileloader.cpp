@@ -82,9 +82,11 @@ void FileLoader::letFileGoIfWanted(qirt::Reader& reader) {
     if (!reader.lines().fileWanted() || copying()) {
         return;
     }
+    // The copy works on the lines themselves; the reader leaves them alone meanwhile.
+    const std::shared_ptr<qirt::LineContainer> lines = reader.sharedLines();
     if (busy()) {
-        std::atomic<bool> never{false};
-        reader.letFileGo(reader.copyForWriter(never));
+        const std::atomic<bool> never{false};
+        reader.letFileGo(lines->copyOwnBytes(never));
         return;
     }
     job_->abandon();
@@ -92,7 +94,7 @@ void FileLoader::letFileGoIfWanted(qirt::Reader& reader) {
     kept_ = false;
     // The copy of a large file takes as long as its read would, and the window answers.
     job_->start(
-        [this, &reader](const std::atomic<bool>& stop) { kept_ = reader.copyForWriter(stop); });
+        [this, lines](const std::atomic<bool>& stop) { kept_ = lines->copyOwnBytes(stop); });
 }
 
 void FileLoader::endLettingGo(qirt::Reader& reader) {

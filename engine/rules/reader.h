@@ -43,11 +43,9 @@ public:
     // file fails with Failure::indexOutOfRange(0) and changes nothing.
     void loadLines(std::unique_ptr<LineContainer> fresh);
     // When a program waits to change the file that the lines are mapped from
-    // (LineContainer::fileWanted()), the window gives the lines memory of their own
-    // (LineContainer::copyOwnBytes()): the one call that may run on another thread, while this
-    // one leaves the lines alone. True when they were kept exactly as loaded.
-    bool copyForWriter(const std::atomic<bool>& stop) noexcept { return Lines->copyOwnBytes(stop); }
-    // Then lets the file go, and loses the lines (loseLines) unless the copy kept them.
+    // (LineContainer::fileWanted()), the window has the lines copy their bytes
+    // (LineContainer::copyOwnBytes(), on another thread while this one leaves them alone),
+    // then lets the file go: the lines are lost (loseLines) unless the copy kept them.
     void letFileGo(bool kept);
     // Loses the lines when a page of their file was lost under a read.
     void checkLines();

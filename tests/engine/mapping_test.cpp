@@ -277,7 +277,7 @@ TEST_F(ShownFile, AStoppedCopyLosesTheLinesAndLetsTheFileGo) {
     const pid_t other = runElsewhere([](const char* path) { (void)!truncate(path, 0); }, path_);
     ASSERT_TRUE(breakSignalled());
     const std::atomic<bool> stop{true};
-    EXPECT_FALSE(reader_.copyForWriter(stop));
+    EXPECT_FALSE(reader_.sharedLines()->copyOwnBytes(stop));
     expectLinesLost(messageOf([&] { reader_.letFileGo(false); }));
     ASSERT_TRUE(endedWell(other));
     EXPECT_EQ(contentOf(path_), "");

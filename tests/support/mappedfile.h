@@ -37,7 +37,7 @@ inline bool endedWell(pid_t other) {
 inline void letFileGoIfWanted(qirt::Reader& reader) {
     if (reader.lines().fileWanted()) {
         const std::atomic<bool> never{false};
-        reader.letFileGo(reader.copyForWriter(never));
+        reader.letFileGo(reader.sharedLines()->copyOwnBytes(never));
     }
 }
 
