@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QEvent>
+#include <QMouseEvent>
+#include <QObject>
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
@@ -56,5 +59,27 @@ inline void showFrameCursor(QWidget* widget, QPoint pos) {
     const Qt::Edges edges = frameEdgesAt(widget->mapTo(top, pos), top->size());
     widget->setCursor(top->isMaximized() ? Qt::ArrowCursor : cursorForEdges(edges));
 }
+
+// Resizes a frameless window from its edges: installed on a widget, it takes the presses and
+// pointer moves that reach the widget (its own, and those its children leave to it) and passes
+// them on.
+class FrameEdgeFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
+        if (widget == nullptr || mouse == nullptr) {
+            return false;
+        }
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            startFrameResize(widget, mouse->position().toPoint());
+        } else if (event->type() == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) {
+            showFrameCursor(widget, mouse->position().toPoint());
+        }
+        return false;
+    }
+};
 
 } // namespace qirt::window

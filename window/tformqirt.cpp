@@ -9,6 +9,7 @@
 #include "hidekey.h"
 #include "intervaltimer.h"
 #include "searchjob.h"
+#include "speech.h"
 #include "titlebar.h"
 #include "ui_tformqirt.h"
 
@@ -88,6 +89,7 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
       ApplicationEvents1(new ApplicationEvents(
           this, [this](QObject* r, QEvent* e) { return ApplicationEvents1Message(r, e); })) {
     ui_->setupUi(this);
+    speech_.emplace(announcer_, *ui_->Bar, *ui_->TrackBarP, *findField_);
     // Every connection of the window is made here, the layout's controls first. A slider's
     // handler runs on each move by key or click and once when a drag ends: not on every
     // value a drag passes, nor on a move by the reader.
@@ -109,6 +111,11 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     face.setPixelSize(12);
     setFont(face);
     setMouseTracking(true);
+    // The edges resize the frameless window; elsewhere a click on the bare client area does
+    // nothing at all. The client area passes the pointer's moves on, so that its edges show
+    // the resize pointer: Qt drops a move without buttons at a widget that does not track them.
+    installEventFilter(new FrameEdgeFilter(this));
+    ui_->ClientArea->setMouseTracking(true);
 
     PopupMenu1->addAction(ui_->Timer);
     // An addition: the encoding chosen by hand where detection guessed wrong.
@@ -322,9 +329,7 @@ void TFormQIRT::sayFindStatus(const QString& status) {
     if (findField_->isVisible()) {
         findField_->setStatus(status);
     }
-    // Said by the control that has the focus, which screen readers speak for.
-    announcer_.announce(findField_->hasFocus() ? static_cast<QWidget*>(findField_) : ui_->TrackBarP,
-                        status);
+    speech_->findStatus(status);
 }
 
 void TFormQIRT::openFile() {
@@ -350,7 +355,7 @@ void TFormQIRT::pasteFiles() {
     std::vector<std::string> names;
     guarded(errors_, [&names] { names = copiedNames(QGuiApplication::clipboard()->mimeData()); });
     if (names.empty()) {
-        announcer_.announce(ui_->TrackBarP, kNoFilesToPaste);
+        speech_->nothingDone(kNoFilesToPaste);
         return;
     }
     session_.open(std::move(names));
@@ -406,20 +411,6 @@ void TFormQIRT::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
-void TFormQIRT::mousePressEvent(QMouseEvent* event) {
-    // The edges resize the frameless window; elsewhere a click on the bare client area does
-    // nothing at all.
-    if (event->button() == Qt::LeftButton) {
-        startFrameResize(this, event->position().toPoint());
-    }
-}
-
-void TFormQIRT::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() == Qt::NoButton) {
-        showFrameCursor(this, event->position().toPoint());
-    }
-}
-
 bool TFormQIRT::ApplicationEvents1Message(QObject* receiver, QEvent* event) {
     // Qt hands a wheel event to the window system's window first and then to each widget
     // it propagates to; take it once, at the first widget.
@@ -463,30 +454,7 @@ bool TFormQIRT::timerChecked() const {
 
 void TFormQIRT::setTitle(const qirt::Title& title) {
     ui_->Bar->setTitle(title.bytes, title.encoding);
-    speakTitle(title);
-}
-
-void TFormQIRT::speakTitle(const qirt::Title& title) {
-    // The bar never has the focus: the position slider, which always has, carries the line in
-    // its description. After a move by the slider's own keys the line number comes first, as
-    // LabelP shows it. A tick that stays on its line is left unsaid: the whole line was said
-    // already, and five sideways views a second would only cut each other off. A line read
-    // from a lost page is never said.
-    using Cause = qirt::Title::Cause;
-    if (title.cause == Cause::tickOnSameLine || title.cause == Cause::lost) {
-        return;
-    }
-    const QString spoken =
-        title.cause == Cause::userMove
-            ? QStringLiteral("%1行目 %2").arg(title.line + 1).arg(ui_->Bar->text())
-            : ui_->Bar->text();
-    if (ui_->TrackBarP->accessibleDescription() != spoken) {
-        announcer_.announce(ui_->TrackBarP, spoken);
-    }
-    // While the find field has the focus, it says the line that a find reached.
-    if (findField_->hasFocus()) {
-        announcer_.announce(findField_, spoken);
-    }
+    speech_->title(title);
 }
 
 int TFormQIRT::outerWidth() const {

@@ -4,6 +4,7 @@
 #include "errordisplay.h"
 #include "findfield.h"
 #include "session.h"
+#include "speech.h"
 
 #include <QWidget>
 
@@ -118,8 +119,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -144,9 +143,6 @@ private:
     void closeFindField();
     // The window's outer width in pixels, as resizing or maximising has left it.
     int outerWidth() const;
-    // Screen readers speak what changes on the control that has the focus: what to say of a
-    // new title.
-    void speakTitle(const qirt::Title& title);
 
     // What the reader shows through.
     void setTitle(const qirt::Title& title) override;
@@ -165,6 +161,8 @@ private:
     // Speech beyond what the controls say; the position slider silences its key moves with it.
     Announcer announcer_;
     std::unique_ptr<Ui::TFormQIRT> ui_;
+    // What is said, and when; made once the widgets it speaks by are.
+    std::optional<Speech> speech_;
     ErrorDisplay errors_;
     Session session_;
     FileChooser chooseFile_;

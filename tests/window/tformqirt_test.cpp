@@ -32,6 +32,8 @@ private slots:
     void sliderReleaseWithoutAChangeStillShowsTheLine();
     void keysBeforeAnyFileChangeNothing();
     void contextMenuOpensThePopup();
+    void theEdgesBelowTheBarShowTheResizePointer_data();
+    void theEdgesBelowTheBarShowTheResizePointer();
     void boxText_data();
     void boxText();
     void failuresShowInABoxCaptionedWithTheApplicationTitle();
@@ -70,6 +72,33 @@ void TFormQIRTTest::stateAfterStart() {
     QCOMPARE(QApplication::focusWidget(), form.trackBarP());
     QCOMPARE(form.reader().charOffset(), 0);
     QVERIFY(w.boxes.empty());
+}
+
+void TFormQIRTTest::theEdgesBelowTheBarShowTheResizePointer_data() {
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("shape");
+    QTest::newRow("bottom edge") << QPoint(600, 78) << int(Qt::SizeVerCursor);
+    QTest::newRow("right edge") << QPoint(798, 60) << int(Qt::SizeHorCursor);
+    QTest::newRow("bottom right corner") << QPoint(798, 78) << int(Qt::SizeFDiagCursor);
+    QTest::newRow("bare client area") << QPoint(600, 60) << int(Qt::ArrowCursor);
+}
+
+void TFormQIRTTest::theEdgesBelowTheBarShowTheResizePointer() {
+    // Below the bar the window's own client area takes the pointer: the frameless window is
+    // resized from there as from the bar's edges.
+    QFETCH(QPoint, at);
+    QFETCH(int, shape);
+    WindowFixture w;
+    w.form->resize(800, 80);
+    // As the window system hands it on: to the widget under the pointer, which leaves it to
+    // the window.
+    QWidget* under = w.form->childAt(at);
+    QVERIFY(under != nullptr);
+    const QPointF local = under->mapFrom(w.form.get(), QPointF(at));
+    QMouseEvent move(QEvent::MouseMove, local, under->mapToGlobal(local), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &move);
+    QCOMPARE(int(w.form->cursor().shape()), shape);
 }
 
 void TFormQIRTTest::equalTitleChangesNothing() {
