@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 
 namespace qirt {
@@ -38,5 +41,22 @@ public:
 private:
     int fd_ = -1;
 };
+
+// read(2) and pread(2) at offset at, tried again where a signal cuts them short before the
+// first byte: what they return otherwise, errno set on -1.
+inline ssize_t readSome(int fd, void* into, std::size_t size) noexcept {
+    ssize_t n = 0;
+    do {
+        n = ::read(fd, into, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+inline ssize_t readSomeAt(int fd, void* into, std::size_t size, std::uint64_t at) noexcept {
+    ssize_t n = 0;
+    do {
+        n = ::pread(fd, into, size, static_cast<off_t>(at));
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
 
 } // namespace qirt

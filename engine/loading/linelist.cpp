@@ -65,10 +65,7 @@ Piece indexByReading(int fd, std::uint64_t from, std::uint64_t to, LineIndex& st
         }
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(kScratch, to - at));
-        const ssize_t n = pread(fd, scratch + 1, want, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = readSomeAt(fd, scratch + 1, want, at);
         if (n <= 0) {
             return Piece::failed; // shorter than when it was leased: not the file that shows
         }
@@ -322,11 +319,8 @@ bool readToEnd(int fd, std::string& bytes) {
     for (;;) {
         const std::size_t have = bytes.size();
         bytes.resize(have + kStep);
-        const ssize_t n = ::read(fd, bytes.data() + have, kStep);
+        const ssize_t n = readSome(fd, bytes.data() + have, kStep);
         bytes.resize(have + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
         if (n <= 0) {
             return n == 0;
         }
@@ -532,8 +526,7 @@ void LineList::startSecondHalf() {
     // The second half starts at a line's start, so that neither half sees half a CR LF.
     std::string around(std::size_t{64} << 10, '\0');
     const std::uint64_t middle = growth.size / 2;
-    const ssize_t got =
-        pread(bytes_.fd(), around.data(), around.size(), static_cast<off_t>(middle));
+    const ssize_t got = readSomeAt(bytes_.fd(), around.data(), around.size(), middle);
     const void* lf =
         got > 0 ? std::memchr(around.data(), '\n', static_cast<std::size_t>(got)) : nullptr;
     if (lf == nullptr || std::thread::hardware_concurrency() < 2) {
@@ -612,11 +605,8 @@ bool LineList::readUpTo(std::uint64_t to) noexcept {
     Growth& growth = *growth_;
     bytes_.buffer().populate(static_cast<std::size_t>(growth.got), static_cast<std::size_t>(to));
     while (growth.got < to) {
-        const ssize_t n = ::read(growth.file.get(), bytes_.data() + growth.got,
-                                 static_cast<std::size_t>(to - growth.got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = readSome(growth.file.get(), bytes_.data() + growth.got,
+                                   static_cast<std::size_t>(to - growth.got));
         if (n < 0) {
             return false;
         }
@@ -672,7 +662,7 @@ LineList::Index LineList::takeIndexed() noexcept {
 
 std::string LineList::convertedEncodingOf(int fd) {
     std::string head(kConvertedHead, '\0');
-    const ssize_t got = pread(fd, head.data(), head.size(), 0);
+    const ssize_t got = readSomeAt(fd, head.data(), head.size(), 0);
     head.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
     return encodingConvertedOnRead(head);
 }
@@ -850,10 +840,7 @@ LineList LineList::readSized(int fd, std::uint64_t size, const std::string& path
     while (got < size) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, size - got));
         reader.prepare(static_cast<std::size_t>(got), static_cast<std::size_t>(got) + want);
-        const ssize_t n = ::read(fd, reader.data() + got, want);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = readSome(fd, reader.data() + got, want);
         if (n < 0) {
             throw Failure::cannotOpen(path, "read", errno);
         }
