@@ -1,6 +1,7 @@
 // Splits any bytes into lines, checked against a plain reference split, and then steps
 // through them with wheel notches and ticks that the input chooses, checking what a view
 // must always be.
+#include "conversion.h"
 #include "encoding.h"
 #include "linelist.h"
 #include "nullwindow.h"

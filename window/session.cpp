@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "conversion.h"
 #include "searchjob.h"
 
 #include <sys/stat.h>

@@ -204,11 +204,4 @@ private:
     std::string convertedFrom_;
 };
 
-// The encoding of a text that is read converted (UTF-16 or UTF-32 with its byte-order mark,
-// ISO-2022-JP), told from its first LineList::kConvertedHead bytes; empty for text read as it
-// lies.
-std::string encodingConvertedOnRead(std::string_view head);
-// Whether text in the encoding of that name is converted as it is read.
-bool isConvertedOnRead(std::string_view encoding);
-
 } // namespace qirt

@@ -88,4 +88,71 @@ void Conversion::flush(std::string& out) {
     out.append(buffer, static_cast<std::size_t>(o - buffer));
 }
 
+namespace {
+
+using namespace std::string_view_literals;
+
+// The encoding of text in UTF-16 or UTF-32 that begins with its byte-order mark; empty for
+// other text. UTF-32's little-endian mark begins as UTF-16's does, so it is asked first.
+std::string unicodeByItsMark(std::string_view head) {
+    if (head.starts_with("\xFF\xFE\0\0"sv)) {
+        return "UTF-32LE";
+    }
+    if (head.starts_with("\0\0\xFE\xFF"sv)) {
+        return "UTF-32BE";
+    }
+    if (head.starts_with("\xFF\xFE")) {
+        return "UTF-16LE";
+    }
+    if (head.starts_with("\xFE\xFF")) {
+        return "UTF-16BE";
+    }
+    return {};
+}
+
+// Japanese mail and news: 7-bit text that switches to the kanji sets by escape sequences.
+// Read as bytes it is ASCII with the escapes in it, so it is told apart before anything else.
+std::string iso2022JpOf(std::string_view head) {
+    if (std::any_of(head.begin(), head.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        return {};
+    }
+    // JIS X 0213's planes need the later form; it reads the older sets too.
+    if (head.find("\x1B$(O") != std::string_view::npos ||
+        head.find("\x1B$(Q") != std::string_view::npos ||
+        head.find("\x1B$(P") != std::string_view::npos) {
+        return "ISO-2022-JP-3";
+    }
+    if (head.find("\x1B$B") != std::string_view::npos ||
+        head.find("\x1B$@") != std::string_view::npos ||
+        head.find("\x1B$(D") != std::string_view::npos) {
+        return "ISO-2022-JP-2";
+    }
+    return {};
+}
+
+} // namespace
+
+std::string utf8Of(std::string_view bytes, const std::string& encoding) {
+    const bool utf32 = encoding.starts_with("UTF-32");
+    const std::size_t unit = utf32 ? 4 : encoding.starts_with("UTF-16") ? 2 : 1;
+    // The mark, where there is one: a text read so by hand may have none.
+    const std::size_t mark = unit > 1 && unicodeByItsMark(bytes) == encoding ? unit : 0;
+    std::string text;
+    Conversion(encoding, "UTF-8")
+        .convert(bytes.substr(mark), text, "\xEF\xBF\xBD",
+                 [unit](std::string_view, std::size_t) { return unit; });
+    return text;
+}
+
+std::string encodingConvertedOnRead(std::string_view head) {
+    std::string encoding = unicodeByItsMark(head);
+    return encoding.empty() ? iso2022JpOf(head) : encoding;
+}
+
+bool isConvertedOnRead(std::string_view encoding) {
+    return encoding.starts_with("UTF-16") || encoding.starts_with("UTF-32") ||
+           encoding.starts_with("ISO-2022-JP");
+}
+
 } // namespace qirt

@@ -38,4 +38,16 @@ private:
     bool shifts_;
 };
 
+// Text that is converted as it is read is read as the UTF-8 text that it makes, without a
+// byte-order mark, so that its lines, lengths and steps count the bytes of that text as for
+// any UTF-8 file, and no view can cut a character or an escape sequence. A unit that is no
+// character (half a surrogate pair, a number past U+10FFFF, a byte outside the kanji set)
+// reads as U+FFFD, and bytes left over at the end are left out.
+std::string utf8Of(std::string_view bytes, const std::string& encoding);
+// The encoding of a text that is read converted (UTF-16 or UTF-32 with its byte-order mark,
+// ISO-2022-JP), told from its first bytes; empty for text read as it lies.
+std::string encodingConvertedOnRead(std::string_view head);
+// Whether text in the encoding of that name is converted as it is read.
+bool isConvertedOnRead(std::string_view encoding);
+
 } // namespace qirt
