@@ -1,11 +1,10 @@
 #pragma once
 
+#include "jobthread.h"
+
 #include <QObject>
 
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace qirt {
 class LineContainer;
@@ -36,36 +35,20 @@ public:
     // Stops the indexing and returns at once: for lines that go. A step that waits for a file
     // system that does not answer ends unseen, with the lines it holds.
     void abandon() noexcept;
-    bool running() const noexcept { return thread_.joinable(); }
+    bool running() const noexcept { return thread_.running(); }
 
 signals:
     // More lines are indexed, or the index has ended (qirt::Reader::linesIndexed()).
     void grew();
 
 private:
-    // What the thread shares with the job, which may go before it.
-    struct Shared {
-        std::atomic<bool> stopping = false;
-        std::mutex reporting;
-        // Whom it reports to; none once the job has stopped or abandoned it.
-        IndexJob* job = nullptr;
-        // Which of the job's threads it is, so that a report still queued from one stopped
-        // is told apart.
-        unsigned number = 0;
-    };
-
-    static void run(const std::shared_ptr<Shared>& shared,
-                    const std::shared_ptr<qirt::LineContainer>& lines);
-    // Posts a report to the job, unless it has let go of the thread.
-    static void report(Shared& shared);
-    // Tells the thread to stop, and takes its reports from it.
+    static void run(JobThread::Shared& shared, qirt::LineContainer& lines);
+    // The thread is told to stop, and a step that waits for the second half need not.
     void letGo() noexcept;
     Q_INVOKABLE void reported(unsigned number);
 
-    std::thread thread_;
-    std::shared_ptr<Shared> shared_;
+    JobThread thread_;
     std::shared_ptr<qirt::LineContainer> lines_;
-    unsigned started_ = 0;
 };
 
 } // namespace qirt::window

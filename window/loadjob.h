@@ -1,13 +1,11 @@
 #pragma once
 
+#include "jobthread.h"
+
 #include <QObject>
 
 #include <atomic>
-#include <exception>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 namespace qirt::window {
 
@@ -46,28 +44,10 @@ signals:
     void ended();
 
 private:
-    // What the thread shares with the job, which may go before it.
-    struct Shared {
-        std::atomic<bool> stop = false;
-        // Written by the thread, read once it has reported.
-        std::exception_ptr failure;
-        std::mutex reporting;
-        // Whom it reports to; none once the job has stopped it.
-        LoadJob* job = nullptr;
-        // Which of the job's works it is, so that a report still queued is told apart.
-        unsigned number = 0;
-    };
-
-    // Runs the work, and posts its end to the job, unless the job has let go of it.
-    static void run(const std::shared_ptr<Shared>& shared, const Work& work);
     Q_INVOKABLE void reported(unsigned number);
-    // Tells the work to stop, and takes its reports from it.
-    void letGo() noexcept;
 
-    std::thread thread_;
-    std::shared_ptr<Shared> shared_;
+    JobThread thread_;
     bool running_ = false;
-    unsigned started_ = 0;
 };
 
 } // namespace qirt::window
