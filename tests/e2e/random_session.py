@@ -84,7 +84,17 @@ class Session:
         self.desktop.move(x + w - 10, y + h - 5)  # below the bar, at any width
         events.mark()
         self.desktop.xdotool("click", "3")
-        events.wait_showing("popup menu")
+
+        # A writer's lost file may open its box meanwhile, which takes the click: the reader
+        # closes it, and auto-advance stays as it was.
+        def menu_or_box():
+            shown = any(e.get("type", "").endswith("showing") and e.get("on") == 1
+                        and e.get("role") == "popup menu" for e in events.since())
+            return "menu" if shown else "box" if harness.error_box_text() is not None else None
+
+        if harness.wait_for(menu_or_box, "the popup menu or an error box", give_up=events.last) == "box":
+            self.done[-1] += " (a box came first)"
+            return
         self.key("Down")
         events.wait_focus("menu item", "タイマー")
         self.key("Return")
