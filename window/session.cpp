@@ -103,10 +103,10 @@ bool Session::readLines(const std::string& path, std::int64_t size, const QStrin
 }
 
 void Session::readAs(const QString& name) {
-    if (loader_.busy()) {
-        gate_.pass(Gate::Kind::control, [this, name] { readAs(name); });
-        return;
-    }
+    gate_.pass(Gate::Kind::control, [this, name] { readAsNow(name); });
+}
+
+void Session::readAsNow(const QString& name) {
     // A find reads the lines with the encoding's characters in mind: it ends first.
     cancelFind();
     const qirt::LineContainer& lines = reader_.lines();
@@ -234,14 +234,12 @@ void Session::letFileGoIfWanted() {
 void Session::checkLines() {
     // While the lines are copied on another thread they are not to be touched here: the copy
     // sees the loss itself, and its end reports it.
-    if (loader_.busy()) {
-        gate_.pass(Gate::Kind::control, [this] { checkLines(); });
-        return;
-    }
-    cancelFind();
-    indexJob_.stop();
-    guarded(errors_, [this] { reader_.checkLines(); });
-    indexOn();
+    gate_.pass(Gate::Kind::control, [this] {
+        cancelFind();
+        indexJob_.stop();
+        guarded(errors_, [this] { reader_.checkLines(); });
+        indexOn();
+    });
 }
 
 void Session::find(const QString& typed, qirt::Direction direction) {

@@ -107,6 +107,8 @@ private:
     // on another thread.
     bool readLines(const std::string& path, std::int64_t size, const QString& encoding,
                    bool forDrop);
+    // readAs(), once nothing holds the lines.
+    void readAsNow(const QString& name);
     void readFileAgainIn(const QString& name);
     // The lines that a drop or a read in another encoding asked for were read on another
     // thread: they replace those shown, and what waited for them runs.
