@@ -135,11 +135,13 @@ private:
 
     // Splits bytes into out; false when they hold more than maxLines lines.
     static bool split(std::string_view bytes, std::int64_t maxLines, LineList& out);
-    // As map(), for the file open on fd, of st as taken.
+    // As map(), for the file open on fd, of st as taken, which is not converted as it is read.
     static LineList mapOpen(FileDescriptor& fd, struct stat& st, const std::string& path,
                             int leaseSignal, std::int64_t maxLines);
+    // Reads the file open on fd whole: converted from that encoding, as told from its first
+    // bytes when it was opened, or as bytes ("").
     static LineList readOpen(int fd, std::uint64_t size, const std::string& path,
-                             std::int64_t maxLines);
+                             std::int64_t maxLines, const std::string& converted);
     // The encoding of the file open on fd when it is converted as it is read (UTF-16 or
     // UTF-32 with its byte-order mark, ISO-2022-JP), else "".
     static std::string convertedEncodingOf(int fd);

@@ -45,19 +45,19 @@ std::uint64_t sizeOf(const struct stat& st) {
 LineList LineList::read(const std::string& path, std::int64_t maxLines) {
     struct stat st = {};
     const FileDescriptor fd = openRegular(path, st);
-    return readOpen(fd.get(), sizeOf(st), path, maxLines);
+    return readOpen(fd.get(), sizeOf(st), path, maxLines, convertedEncodingOf(fd.get()));
 }
 
 LineList LineList::begin(const std::string& path, int leaseSignal, std::int64_t maxLines,
                          std::uint64_t step, std::uint64_t indexMemory) {
     struct stat st = {};
     FileDescriptor fd = openRegular(path, st);
-    if (sizeOf(st) < kIndexAsideFrom) {
-        return leaseSignal > 0 ? mapOpen(fd, st, path, leaseSignal, maxLines)
-                               : readOpen(fd.get(), sizeOf(st), path, maxLines);
-    }
-    if (!convertedEncodingOf(fd.get()).empty()) {
-        return readOpen(fd.get(), sizeOf(st), path, maxLines);
+    // Whether it is converted as it is read is told here, once, from its first bytes.
+    const std::string converted = convertedEncodingOf(fd.get());
+    if (sizeOf(st) < kIndexAsideFrom || !converted.empty()) {
+        return leaseSignal > 0 && converted.empty()
+                   ? mapOpen(fd, st, path, leaseSignal, maxLines)
+                   : readOpen(fd.get(), sizeOf(st), path, maxLines, converted);
     }
     try {
         if (leaseSignal > 0 && LostPages::installed()) {
@@ -71,7 +71,7 @@ LineList LineList::begin(const std::string& path, int leaseSignal, std::int64_t 
                 return list;
             }
             if (lease.held()) {
-                return readOpen(lease.fd(), sizeOf(st), path, maxLines);
+                return readBytes(lease.fd(), sizeOf(st), path, maxLines);
             }
         }
         // A copy larger than the memory to be had would end in swap or in the kernel's hands.
@@ -102,28 +102,26 @@ std::string LineList::convertedEncodingOf(int fd) {
 LineList LineList::map(const std::string& path, int leaseSignal, std::int64_t maxLines) {
     struct stat st = {};
     FileDescriptor fd = openRegular(path, st);
-    return mapOpen(fd, st, path, leaseSignal, maxLines);
+    const std::string converted = convertedEncodingOf(fd.get());
+    return converted.empty() ? mapOpen(fd, st, path, leaseSignal, maxLines)
+                             : readOpen(fd.get(), sizeOf(st), path, maxLines, converted);
 }
 
 LineList LineList::mapOpen(FileDescriptor& fd, struct stat& st, const std::string& path,
                            int leaseSignal, std::int64_t maxLines) {
-    // Text in UTF-16, UTF-32 or ISO-2022-JP is converted as it is read: never mapped.
-    if (sizeOf(st) < kMapFrom || !convertedEncodingOf(fd.get()).empty()) {
-        return readOpen(fd.get(), sizeOf(st), path, maxLines);
-    }
     // A page that vanishes under a read must not end the program.
-    if (!LostPages::installed()) {
-        return readOpen(fd.get(), sizeOf(st), path, maxLines);
+    if (sizeOf(st) < kMapFrom || !LostPages::installed()) {
+        return readBytes(fd.get(), sizeOf(st), path, maxLines);
     }
     FileLease lease = FileLease::take(fd, leaseSignal);
     if (!lease.held()) {
-        return readOpen(fd.get(), sizeOf(st), path, maxLines);
+        return readBytes(fd.get(), sizeOf(st), path, maxLines);
     }
     // Taken again under the lease: the file may have shrunk before it was held.
     if (fstat(lease.fd(), &st) == 0 && sizeOf(st) >= kMapFrom) {
         return mapLeased(std::move(lease), sizeOf(st), path, maxLines);
     }
-    return readOpen(lease.fd(), sizeOf(st), path, maxLines);
+    return readBytes(lease.fd(), sizeOf(st), path, maxLines);
 }
 
 LineList LineList::readIn(const std::string& path, const std::string& encoding,
@@ -142,11 +140,9 @@ LineList LineList::readIn(const std::string& path, const std::string& encoding,
 }
 
 LineList LineList::readOpen(int fd, std::uint64_t size, const std::string& path,
-                            std::int64_t maxLines) {
-    if (const std::string converted = convertedEncodingOf(fd); !converted.empty()) {
-        return readConverted(fd, converted, path, maxLines);
-    }
-    return readBytes(fd, size, path, maxLines);
+                            std::int64_t maxLines, const std::string& converted) {
+    return converted.empty() ? readBytes(fd, size, path, maxLines)
+                             : readConverted(fd, converted, path, maxLines);
 }
 
 } // namespace qirt
