@@ -56,6 +56,13 @@ class Session:
             self.desktop.move(x + w - 10, y + h - 5)
             self.desktop.xdotool("click", "1")
 
+    @staticmethod
+    def active() -> bool:
+        import pyatspi
+        window = harness.find_accessible(
+            lambda n: n.getRoleName() == "filler" and n.name == "qirt")
+        return window is not None and window.getState().contains(pyatspi.STATE_ACTIVE)
+
     # The actions, each as a reader takes it.
     def drop(self) -> None:
         name = self.rng.choice(list(self.files))
@@ -77,11 +84,14 @@ class Session:
 
     def auto_advance(self) -> None:
         # Right after a drop the drag's source may still hold the pointer's focus: the reader
-        # comes back to qirt first, and the menu opens at the next right-click.
+        # comes back to qirt first, and the menu opens at the next right-click. Not by a click on
+        # the bar, which starts a move of the window: a slow build takes the press after its
+        # release, and the window manager's move then takes the next click.
         events = self.desktop.events
-        harness.click_back(self.desktop, self.qirt, events)
         x, y, w, h = self.qirt.geometry()
         self.desktop.move(x + w - 10, y + h - 5)  # below the bar, at any width
+        self.desktop.xdotool("click", "1")
+        harness.wait_for(self.active, "qirt to be the active window", give_up=events.last)
         events.mark()
         self.desktop.xdotool("click", "3")
 
@@ -92,7 +102,9 @@ class Session:
                         and e.get("role") == "popup menu" for e in events.since())
             return "menu" if shown else "box" if harness.error_box_text() is not None else None
 
-        if harness.wait_for(menu_or_box, "the popup menu or an error box", give_up=events.last) == "box":
+        shown = harness.wait_for(menu_or_box, "the popup menu or an error box",
+                                 give_up=events.last)
+        if shown == "box":
             self.done[-1] += " (a box came first)"
             return
         self.key("Down")
