@@ -117,6 +117,20 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     installEventFilter(new FrameEdgeFilter(this));
     ui_->ClientArea->setMouseTracking(true);
 
+    makePopupMenu();
+    addKeys();
+    showWhatTheSessionSends();
+    connect(Timer1, &IntervalTimer::timeout, this, &TFormQIRT::Timer1Timer);
+    prepareText_->setSingleShot(true);
+    connect(prepareText_, &QTimer::timeout, ui_->Bar, &TitleBar::prepareText);
+    if (!Timer1->setInterval(kInitialInterval)) {
+        throw qirt::Failure::noTimer();
+    }
+    readDecimalSeparator();
+    qApp->installEventFilter(ApplicationEvents1);
+}
+
+void TFormQIRT::makePopupMenu() {
     PopupMenu1->addAction(ui_->Timer);
     // An addition: the encoding chosen by hand where detection guessed wrong.
     PopupMenu1->addMenu(encodingMenu_);
@@ -132,6 +146,9 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
         encodingMenu_->showStateOf(session_.reader().lines(), session_.detectedName());
     });
     connect(encodingMenu_, &EncodingMenu::chosen, &session_, &Session::readAs);
+}
+
+void TFormQIRT::addKeys() {
     auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     connect(menuKey, &QShortcut::activated, this,
             [this] { PopupMenu1->popup(ui_->ClientArea->mapToGlobal(QPoint(0, 0))); });
@@ -151,6 +168,9 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
     addKey(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findAgain(qirt::Direction::backward); });
     connect(findField_, &FindField::submitted, this, &TFormQIRT::submitFind);
     connect(findField_, &FindField::closed, this, &TFormQIRT::closeFindField);
+}
+
+void TFormQIRT::showWhatTheSessionSends() {
     connect(&session_, &Session::findStatus, this, &TFormQIRT::sayFindStatus);
     connect(&session_, &Session::busyChanged, this, [this](bool busy) {
         if (busy) {
@@ -159,15 +179,6 @@ TFormQIRT::TFormQIRT(const QString& applicationTitle, IntervalTimer* timer, QWid
             busyPointer_->workEnded();
         }
     });
-
-    connect(Timer1, &IntervalTimer::timeout, this, &TFormQIRT::Timer1Timer);
-    prepareText_->setSingleShot(true);
-    connect(prepareText_, &QTimer::timeout, ui_->Bar, &TitleBar::prepareText);
-    if (!Timer1->setInterval(kInitialInterval)) {
-        throw qirt::Failure::noTimer();
-    }
-    readDecimalSeparator();
-    qApp->installEventFilter(ApplicationEvents1);
 }
 
 TFormQIRT::~TFormQIRT() {

@@ -128,6 +128,11 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The parts of the constructor: the popup menu with its additions, the keys, and the
+    // connections that show and say what the session sends.
+    void makePopupMenu();
+    void addKeys();
+    void showWhatTheSessionSends();
     void FormShow();
     void acceptFileDrag(QDropEvent* event);
     void readDecimalSeparator();
